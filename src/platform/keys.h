@@ -1,0 +1,56 @@
+// Keys as the program sees them, and the decoder that turns terminal bytes
+// into keys: a pure function of the bytes and the time they arrived.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dt {
+
+// A key is a Unicode character (control characters included) or one of the
+// special keys below, possibly with modifier bits.
+using Key = std::int32_t;
+
+namespace key {
+inline constexpr Key kCtrlA = 1;
+inline constexpr Key kBackspace = 8;
+inline constexpr Key kTab = 9;
+inline constexpr Key kEnter = 13;
+inline constexpr Key kCtrlS = 19;
+inline constexpr Key kEsc = 27;
+inline constexpr Key kSpace = 32;
+
+inline constexpr Key kSpecial = 0x200000;
+inline constexpr Key kUp = kSpecial + 1;
+inline constexpr Key kDown = kSpecial + 2;
+inline constexpr Key kLeft = kSpecial + 3;
+inline constexpr Key kRight = kSpecial + 4;
+inline constexpr Key kHome = kSpecial + 5;
+inline constexpr Key kEnd = kSpecial + 6;
+inline constexpr Key kPgUp = kSpecial + 7;
+inline constexpr Key kPgDn = kSpecial + 8;
+inline constexpr Key kIns = kSpecial + 9;
+inline constexpr Key kDel = kSpecial + 10;
+inline constexpr Key kBackTab = kSpecial + 11;
+inline constexpr Key kF1 = kSpecial + 21;  // kF1 .. kF12 are consecutive
+inline constexpr Key kF12 = kF1 + 11;
+
+inline constexpr Key kShift = 1 << 24;
+inline constexpr Key kCtrl = 1 << 25;
+inline constexpr Key kAlt = 1 << 26;
+inline constexpr Key kModifiers = kShift | kCtrl | kAlt;
+
+constexpr Key F(int n) { return kF1 + (n - 1); }
+constexpr Key alt(Key k) { return k | kAlt; }
+constexpr Key ctrl(Key k) { return k | kCtrl; }
+constexpr Key shift(Key k) { return k | kShift; }
+constexpr Key base(Key k) { return k & ~kModifiers; }
+constexpr bool is_char(Key k) { return k >= 0 && k < kSpecial; }
+constexpr bool is_printable(Key k) { return k >= 32 && k < kSpecial && k != 127; }
+}  // namespace key
+
+}  // namespace dt
