@@ -1,0 +1,37 @@
+// Characters between the program's texts (UTF-8, or the 8-bit PC code page
+// of files written under DOS) and the cells of the screen.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dt {
+
+// Decodes UTF-8; a byte that is not part of valid UTF-8 is taken as the
+// code page 437 character of that byte, so no input is ever lost or refused.
+std::u32string decode_text(std::string_view bytes);
+// Strict: only valid UTF-8 decodes.
+bool is_valid_utf8(std::string_view bytes);
+
+std::string encode_utf8(std::u32string_view text);
+void append_utf8(std::string& out, char32_t c);
+
+// Code page 437: bytes 0x80-0xFF to their characters; bytes below keep their value.
+char32_t cp437_to_unicode(std::uint8_t byte);
+std::optional<std::uint8_t> unicode_to_cp437(char32_t c);
+std::u32string decode_cp437(std::string_view bytes);
+// Characters that code page 437 cannot hold make this fail.
+std::optional<std::string> encode_cp437(std::u32string_view text);
+
+// Cells a character takes in a terminal: 1, or 0 (combining), 2 (wide),
+// -1 (control). Only 1 is shown as is.
+int cell_width(char32_t c);
+// What a cell shows for the character: itself, or a placeholder when it
+// would not take exactly one cell, so the grid never shifts.
+char32_t cell_char(char32_t c);
+
+inline constexpr char32_t kPlaceholder = U'\uFFFD';
+
+}  // namespace dt
