@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace dt {
@@ -357,6 +358,12 @@ TEST(FoodWalk, WalkOutlivesTheTypedText) {
     for (const FoodRecord& food : walk) names.push_back(food.name);
     EXPECT_EQ(names, (std::vector<std::string_view>{"lima beans", "peas", "corn", "potato"}));
 }
+
+// What the lookups and walks hand out cannot own memory: a type that did
+// would need a destructor of its own.
+static_assert(std::is_trivially_destructible_v<std::optional<FoodRecord>>);
+static_assert(std::is_trivially_destructible_v<ListGroupFoods>);
+static_assert(std::ranges::view<ListGroupFoods> && std::ranges::forward_range<ListGroupFoods>);
 
 }  // namespace
 }  // namespace dt

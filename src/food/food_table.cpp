@@ -77,7 +77,7 @@ static_assert(countListGroup("f") == 15 && countListGroup("m") == 13 && countLis
               countListGroup("l") == 12 && countListGroup("g") == 12 && countListGroup("v") == 11 &&
               countListGroup("n") == 8 && countListGroup("s") == 4 && countListGroup("a") == 3);
 
-// The lookups run at compile time, which also proves they allocate nothing.
+// The lookups and walks work on constant data at compile time as well.
 static_assert(findByCode("cra")->name == "crab");
 static_assert(findByCode("") == kBlank && findByName("") == kBlank && !findFoodByName(""));
 static_assert(std::ranges::distance(foodsInListGroup("f")) == 15);

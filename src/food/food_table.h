@@ -287,8 +287,8 @@ private:
 
 using ListGroupFoods = std::ranges::filter_view<std::span<const FoodRecord>, ListGroupIs>;
 
-// The foods whose `listGroup` equals `letter`, in table order, computed as
-// the walk goes.
+// The foods whose `listGroup` equals `letter`, in table order, found as the
+// walk goes. Like every filtering view it is iterated as a non-const object.
 constexpr ListGroupFoods foodsInListGroup(std::string_view letter) {
     return ListGroupFoods(allFoods(), ListGroupIs(letter));
 }
