@@ -53,4 +53,39 @@ constexpr bool is_char(Key k) { return k >= 0 && k < kSpecial; }
 constexpr bool is_printable(Key k) { return k >= 32 && k < kSpecial && k != 127; }
 }  // namespace key
 
+// A readable name for a key ("a", "Enter", "Ctrl-Up", "Alt-x", "F5"), for
+// logs and test messages.
+std::string describe_key(Key k);
+
+// Turns the bytes a terminal sends into keys. It knows the sequences of
+// xterm and its kin, VT220, rxvt and the Linux console. An Esc that is not
+// followed by more within `esc_delay` is the Esc key; Esc followed at once
+// by a character is that character with Alt. Sequences it does not know are
+// dropped whole, never passed on as typed text.
+class KeyDecoder {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    explicit KeyDecoder(std::chrono::milliseconds esc_delay) : delay_(esc_delay) {}
+
+    // Bytes read from the terminal at time `at` (times never go backwards).
+    void feed(std::string_view bytes, TimePoint at);
+    // The next complete key; an unfinished sequence is settled once its
+    // deadline has passed by `now`.
+    std::optional<Key> next(TimePoint now);
+    // When the unfinished sequence waiting in the decoder must be settled.
+    std::optional<TimePoint> deadline() const;
+
+private:
+    void parse(bool settle);
+
+    std::chrono::milliseconds delay_;
+    std::string pending_;
+    TimePoint last_byte_{};
+    std::deque<Key> keys_;
+    // A line feed right after a carriage return belongs to the same Enter.
+    bool after_cr_ = false;
+    TimePoint cr_at_{};
+};
+
 }  // namespace dt
