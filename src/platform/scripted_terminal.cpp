@@ -5,22 +5,27 @@
 namespace dt {
 
 ScriptedTerminal& ScriptedTerminal::keys(std::initializer_list<Key> ks) {
-    for (Key k : ks) script_.emplace_back(Typed{k, false, 0});
+    for (Key k : ks) script_.push_back({k, false, 0});
     return *this;
 }
 
 ScriptedTerminal& ScriptedTerminal::type(std::string_view text) {
-    for (char32_t c : decode_text(text)) script_.emplace_back(Typed{c == U'\n' ? key::kEnter : static_cast<Key>(c), false, 0});
+    for (char32_t c : decode_text(text)) script_.push_back({c == U'\n' ? key::kEnter : static_cast<Key>(c), false, 0});
     return *this;
 }
 
 ScriptedTerminal& ScriptedTerminal::early(Key k, int after_polls) {
-    script_.emplace_back(Typed{k, true, after_polls});
+    script_.push_back({k, true, after_polls});
     return *this;
 }
 
 ScriptedTerminal& ScriptedTerminal::then(std::function<void()> check) {
-    script_.emplace_back(std::move(check));
+    script_.push_back({std::move(check), false, 0});
+    return *this;
+}
+
+ScriptedTerminal& ScriptedTerminal::early_check(std::function<void()> check, int after_polls) {
+    script_.push_back({std::move(check), true, after_polls});
     return *this;
 }
 
@@ -30,33 +35,23 @@ void ScriptedTerminal::present(const Grid& grid, ScreenCursor cursor) {
     ++presents;
 }
 
-void ScriptedTerminal::run_checks() {
-    while (!script_.empty() && std::holds_alternative<std::function<void()>>(script_.front())) {
-        auto check = std::move(std::get<std::function<void()>>(script_.front()));
-        script_.pop_front();
-        check();
-    }
-}
-
 std::optional<Key> ScriptedTerminal::read_key(std::optional<std::chrono::milliseconds> timeout) {
     const bool poll = timeout.has_value();
-    if (!poll) run_checks();
-    if (script_.empty() || !std::holds_alternative<Typed>(script_.front())) {
-        if (poll) {
-            ++polls;
-            return std::nullopt;
+    if (poll) ++polls;
+    for (;;) {
+        if (script_.empty()) {
+            if (poll) return std::nullopt;
+            throw ScriptEnded{};
         }
-        throw ScriptEnded{};
+        Step& next = script_.front();
+        if (poll && (!next.early || head_polls_++ < next.polls)) return std::nullopt;
+        auto action = std::move(next.action);
+        script_.pop_front();
+        head_polls_ = 0;
+        if (auto* k = std::get_if<Key>(&action)) return *k;
+        std::get<std::function<void()>>(action)();
+        if (poll) return std::nullopt;  // the check took this poll's place
     }
-    Typed& next = std::get<Typed>(script_.front());
-    if (poll) {
-        ++polls;
-        if (!next.early || head_polls_++ < next.polls) return std::nullopt;
-    }
-    Key k = next.key;
-    script_.pop_front();
-    head_polls_ = 0;
-    return k;
 }
 
 }  // namespace dt

@@ -24,9 +24,11 @@ public:
     // A key that is waiting from the `polls`-th poll on (counted from the
     // moment it is next in the script), for the checks that do not wait.
     ScriptedTerminal& early(Key k, int polls = 0);
-    // Runs when the program reaches this point of the script, with the
-    // screen as the program last showed it.
+    // Runs when the program next waits for a key at this point of the script.
     ScriptedTerminal& then(std::function<void()> check);
+    // Runs at the `polls`-th poll (counted like early keys), so a test can
+    // look at the screen in the middle of work that does not wait.
+    ScriptedTerminal& early_check(std::function<void()> check, int polls = 0);
 
     void present(const Grid& grid, ScreenCursor cursor) override;
     std::optional<Key> read_key(std::optional<std::chrono::milliseconds> timeout) override;
@@ -43,13 +45,11 @@ public:
     int polls = 0;
 
 private:
-    struct Typed {
-        Key key;
+    struct Step {
+        std::variant<Key, std::function<void()>> action;
         bool early;
         int polls;
     };
-    using Step = std::variant<Typed, std::function<void()>>;
-    void run_checks();
 
     std::deque<Step> script_;
     Grid grid_;
