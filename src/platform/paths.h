@@ -1,0 +1,35 @@
+// Path names as the program handles them: joining and splitting names, the
+// home-directory "~", and the current directory.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace dt {
+
+// A leading "~" or "~/" stands for the home directory ($HOME, else the
+// password entry); anything else, "~user" included, is left as it is.
+std::string expand_home(const std::string& path);
+
+// `name` resolved against `dir`: an absolute name stays as it is, an empty
+// directory means the current one. A leading "~" is expanded in both.
+std::string compose_path(const std::string& dir, const std::string& name);
+
+// (directory including its final '/', file name); "" when there is no
+// directory part.
+std::pair<std::string, std::string> split_path(const std::string& path);
+
+// Looks at the file name only: (the path up to the name's first '.', the
+// name from its last '.' on). "/a.b/c" has no extension; "x.tar.gz" gives
+// ("x", ".gz").
+std::pair<std::string, std::string> split_ext(const std::string& path);
+
+// Absolute, ending in '/'. A current directory that was removed is 7003.
+std::string current_dir();
+
+// Relative or absolute, a leading "~" expanded. An empty path changes
+// nothing. 7003 when the directory does not exist, 7005 when it may not be
+// entered.
+void change_dir(const std::string& path);
+
+}  // namespace dt
