@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 
 extern char** environ;
 
@@ -64,7 +65,7 @@ void EchoLog::set_log(bool on) {
         return;
     }
     int fd = ::open(kLogName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) raise_error(kDeviceFailure);
+    if (fd < 0) raise_dos_error(errno);
     log_fd_ = fd;
 }
 

@@ -1,0 +1,277 @@
+#include "platform/runtime.h"
+
+#include <chrono>
+
+#include "platform/errors.h"
+#include "platform/sysinfo.h"
+#include "platform/text.h"
+#include "platform/unicode.h"
+
+namespace dt {
+namespace {
+
+constexpr Key kCtrlD = 4, kCtrlE = 5, kCtrlX = 24;
+
+bool is_echo_key(Key k) { return k == key::alt('p') || k == key::alt('P'); }
+
+}  // namespace
+
+Runtime::Runtime(Terminal& terminal, Clock& clock) : terminal_(terminal), clock_(clock) {}
+
+// --- Windows -----------------------------------------------------------------
+
+void Runtime::open_window(int number, int window_attr, int frame_attr, std::string_view title, int row, int col,
+                          int height, int width) {
+    windows_.open_window(number, window_attr, frame_attr, decode_text(title), row, col, height, width);
+}
+
+Attr Runtime::choose_colour(bool frame) {
+    const WindowInfo info = windows_.window_info();
+    const Attr original = frame ? info.frame_attr : info.window_attr;
+    auto show = [&](int a) { frame ? windows_.set_frame_attribute(a) : windows_.set_window_attribute(a); };
+    int a = original & 0x7F;  // the chooser never offers blinking
+    show(a);
+    for (;;) {
+        const Key k = read_key();
+        const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
+        if (k == key::kUp || k == kCtrlE) {
+            a = bg << 4 | (fg + 15) % 16;
+        } else if (k == key::kDown || k == kCtrlX) {
+            a = bg << 4 | (fg + 1) % 16;
+        } else if (k == key::kLeft || k == key::kCtrlS) {
+            a = (bg + 7) % 8 << 4 | fg;
+        } else if (k == key::kRight || k == kCtrlD) {
+            a = (bg + 1) % 8 << 4 | fg;
+        } else if (k == key::kEnter) {
+            return static_cast<Attr>(a);
+        } else if (k == key::kEsc) {
+            show(original);
+            return original;
+        }
+        show(a);
+    }
+}
+
+// --- Output ------------------------------------------------------------------
+
+void Runtime::emit(std::u32string_view text) {
+    for (char32_t c : text) windows_.put_char(c);
+}
+
+void Runtime::write_text(std::string_view text) {
+    if (output_) {
+        files_.write(*output_, text);
+        return;
+    }
+    emit(decode_text(text));
+    if (echo_.active()) echo_.write(text);
+}
+
+void Runtime::write_char(char32_t c) {
+    std::string s;
+    append_utf8(s, c);
+    write_text(s);
+}
+
+void Runtime::write_int(long long value) { write_text(std::to_string(value)); }
+
+void Runtime::write_real(double value) { write_text(format_real_g(value)); }
+
+void Runtime::new_line() {
+    if (output_) {
+        files_.write(*output_, "\n");
+        return;
+    }
+    windows_.new_line();
+    if (echo_.active()) echo_.write("\n");
+}
+
+void Runtime::write_to(FileSym symbol) {
+    if (!files_.is_open(symbol)) raise_error(err::kFileNotOpen);
+    output_ = symbol;
+}
+
+void Runtime::read_from(FileSym symbol) {
+    if (!files_.is_open(symbol)) raise_error(err::kFileNotOpen);
+    input_ = symbol;
+}
+
+void Runtime::close_file(FileSym s) {
+    if (output_ == s) output_.reset();
+    if (input_ == s) input_.reset();
+    files_.close_file(s);
+}
+
+void Runtime::discard_file(FileSym s) {
+    if (output_ == s) output_.reset();
+    if (input_ == s) input_.reset();
+    files_.discard_file(s);
+}
+
+// --- Keyboard ----------------------------------------------------------------
+
+void Runtime::refresh() { terminal_.present(windows_.grid(), windows_.screen_cursor()); }
+
+Key Runtime::next_key() {
+    refresh();
+    for (;;)
+        if (auto k = terminal_.read_key(std::nullopt)) return *k;
+}
+
+std::optional<Key> Runtime::poll_key() { return terminal_.read_key(std::chrono::milliseconds{0}); }
+
+Key Runtime::read_key() {
+    for (;;) {
+        const Key k = next_key();
+        if (!is_echo_key(k)) return k;
+        echo_dialog();
+    }
+}
+
+std::optional<Key> Runtime::read_key_if_ready() {
+    auto k = poll_key();
+    if (!k) return std::nullopt;
+    if (is_echo_key(*k)) {
+        echo_dialog();
+        return std::nullopt;
+    }
+    if (*k == key::kCtrlS) {  // paused until the next key, which only resumes
+        next_key();
+        return std::nullopt;
+    }
+    return k;
+}
+
+std::optional<int> Runtime::read_int() {
+    auto line = read_line();
+    if (!line) return std::nullopt;
+    return text_to_int(*line);
+}
+
+std::optional<std::string> Runtime::read_line() {
+    if (input_) return files_.read_line(*input_);
+
+    WindowManager& w = windows_;
+    if (w.cursor_col() >= w.text_width()) w.new_line();  // a pending wrap: the field starts below
+    const int row = w.cursor_row(), left = w.cursor_col();
+    const int field = w.text_width() - left;
+    const Attr attr = w.text_attribute();
+    std::u32string text;
+    std::size_t pos = 0, offset = 0;
+
+    // The field scrolls sideways so that the cursor always stays in it.
+    auto draw = [&] {
+        if (pos < offset) offset = pos;
+        if (pos >= offset + static_cast<std::size_t>(field)) offset = pos - static_cast<std::size_t>(field) + 1;
+        for (int i = 0; i < field; ++i) {
+            const std::size_t at = offset + static_cast<std::size_t>(i);
+            w.put_cell(row, left + i, {at < text.size() ? cell_char(text[at]) : U' ', attr});
+        }
+        w.set_cursor(row, left + static_cast<int>(pos - offset));
+    };
+
+    for (;;) {
+        draw();
+        const Key k = read_key();
+        if (k == key::kEnter) {
+            pos = 0;
+            draw();
+            w.set_cursor(row, std::min(left + static_cast<int>(text.size()), w.text_width() - 1));
+            std::string line = encode_utf8(text);
+            if (echo_.active()) echo_.write(line);
+            new_line();
+            return line;
+        }
+        if (k == key::kEsc) return std::nullopt;
+        if (k == key::kBackspace) {
+            if (pos > 0) text.erase(--pos, 1);
+        } else if (k == key::kDel) {
+            if (pos < text.size()) text.erase(pos, 1);
+        } else if (k == key::kLeft) {
+            if (pos > 0) --pos;
+        } else if (k == key::kRight) {
+            if (pos < text.size()) ++pos;
+        } else if (k == key::kHome) {
+            pos = 0;
+        } else if (k == key::kEnd) {
+            pos = text.size();
+        } else if (key::is_printable(k) && text.size() < kMaxLine) {
+            text.insert(pos++, 1, static_cast<char32_t>(k));
+        }
+    }
+}
+
+// The Alt-P dialog: an overlay that puts the screen back as it was.
+void Runtime::echo_dialog() {
+    constexpr int kTop = 9, kLeft = 11, kHeight = 4, kWidth = 57;
+    constexpr Attr kAttr = 0x70, kSelected = 0x07;
+    constexpr std::u32string_view kTitle = U"PRINTER LOG    F10/Esc:Continue    Return:Change status";
+    Grid& g = windows_.raw_grid();
+    const Grid saved = g;
+    auto put = [&](int r, int c, std::u32string_view s, Attr a) {
+        for (std::size_t i = 0; i < s.size(); ++i) g.at(kTop + r, kLeft + c + static_cast<int>(i)) = {s[i], a};
+    };
+    int selected = 0;
+    try {
+        for (;;) {
+            for (int r = 0; r < kHeight; ++r)
+                for (int c = 0; c < kWidth; ++c) {
+                    const bool edge_r = r == 0 || r == kHeight - 1, edge_c = c == 0 || c == kWidth - 1;
+                    char32_t ch = edge_r && edge_c ? (r == 0 ? (c == 0 ? U'┌' : U'┐') : (c == 0 ? U'└' : U'┘'))
+                                  : edge_r       ? U'─'
+                                  : edge_c       ? U'│'
+                                                 : U' ';
+                    g.at(kTop + r, kLeft + c) = {ch, kAttr};
+                }
+            put(0, (kWidth - static_cast<int>(kTitle.size())) / 2, kTitle, kAttr);
+            put(1, 2, echo_.printer_on() ? U"Printer   on " : U"Printer   off", selected == 0 ? kSelected : kAttr);
+            put(2, 2, echo_.log_on() ? U"LOG file  on " : U"LOG file  off", selected == 1 ? kSelected : kAttr);
+            terminal_.present(g, {kTop + 1 + selected, kLeft + 2, false});
+            Key k;
+            while (!(k = terminal_.read_key(std::nullopt).value_or(0))) {
+            }
+            if (k == key::kEsc || k == key::F(10)) break;
+            if (k == key::kUp || k == key::kDown) selected ^= 1;
+            if (k == key::kEnter) {
+                if (selected == 0)
+                    echo_.set_printer(!echo_.printer_on());
+                else
+                    echo_.set_log(!echo_.log_on());
+            }
+        }
+    } catch (...) {
+        g = saved;
+        throw;
+    }
+    g = saved;
+}
+
+// --- System ------------------------------------------------------------------
+
+void Runtime::pause_for(int hundredths) {
+    refresh();
+    if (hundredths > 0) clock_.sleep_for(std::chrono::milliseconds{hundredths * 10});
+}
+
+int Runtime::run_dos(const std::string& command) {
+    refresh();
+    terminal_.suspend();
+    struct Resume {
+        Terminal& t;
+        ~Resume() { t.resume(); }
+    } resume{terminal_};
+    return run_shell(command);
+}
+
+void Runtime::set_app_key_label(int key_number, std::string_view label) {
+    if (key_number < 1 || key_number > 8) return;
+    std::u32string text = decode_text(label);
+    if (text.size() > 19) text.resize(19);
+    app_key_labels_[static_cast<std::size_t>(key_number - 1)] = encode_utf8(text);
+}
+
+void Runtime::load_settings(const std::string& name) { settings_ = ::dt::load_settings(name); }
+
+void Runtime::save_settings(const std::string& name) { ::dt::save_settings(name, settings_); }
+
+}  // namespace dt
