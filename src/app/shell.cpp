@@ -1,0 +1,155 @@
+#include "app/shell.h"
+
+#include <string_view>
+#include <utility>
+
+#include "app/config.h"
+#include "app/window_table.h"
+#include "food/code_list.h"
+#include "platform/errors.h"
+#include "platform/text.h"
+
+namespace dt {
+namespace {
+
+// The application-key labels, in the order start-up sets them.
+constexpr std::pair<int, std::string_view> kAppKeyLabels[] = {
+    {1, "Find Patterns"},      {3, "Change Directory/Dr"}, {5, "Delete all .bak Fil"},
+    {4, "Delete a File"},      {7, "Date, Time, Space"},   {6, "Copy one/all Files"},
+    {2, "Transfer Alt-P Log"}, {8, "Access DOS"},
+};
+
+constexpr std::pair<int, std::string_view> kMenuRows[] = {
+    {4, "                Version 6.0           "},
+    {6, "            1. List Instructions     "},
+    {7, "            2. List Foods            "},
+    {8, "            3. Determine Foods       "},
+    {9, "            4. The Pantry        "},
+    {10, "            5. Graph Foods           "},
+    {11, "            6. Return to DOS         "},
+    {12, "                                     "},
+    {13, "    Please enter your choice 1 through 6: "},
+};
+
+// Start-up found a configuration file it cannot use.
+[[noreturn]] void corruptedData(Runtime& rt) {
+    rt.write_text("\n\nCorrupted data in colorcfg.dat or headcfg.dat files\n\n");
+    rt.write_text("Restore files from backup and rerun the program\n\n");
+    exit_program(1);
+}
+
+void writeCodeListBlock(Runtime& rt) {
+    rt.set_cursor(6, 0);
+    rt.write_text(kCodeListHeading);
+    rt.new_line();
+    rt.set_cursor(7, 0);
+    rt.write_text(kCodeListRule);
+    rt.set_cursor(8, 0);
+    showCodeList(rt);
+}
+
+void exitScreen(Runtime& rt) {
+    rt.select_window(10);
+    rt.clear_window();
+    rt.set_cursor(10, 29);
+    rt.write_text("HAVE A GREAT DAY!");
+    rt.set_cursor(12, 31);
+    rt.write_text(" BON APPETIT");
+    rt.set_cursor(17, 11);
+    rt.write_text("Enter 'cls' (clearscreen) below to get back to normal");
+    rt.set_cursor(21, 77);
+    // The settings are a convenience: failing to keep them must not stop
+    // the user from leaving.
+    try {
+        rt.save_settings(kSettingsFile);
+    } catch (const RuntimeError&) {
+    }
+    exit_program(0);
+}
+
+}  // namespace
+
+void runApplication(Runtime& rt) {
+    auto handler = [&](int number) { errorScreen(rt, number); };
+    if (!error_trap([&] { startUp(rt); }, handler)) {
+        rt.write_text("\nProgram terminated with fail");
+        exit_program(1);
+    }
+    for (;;) error_trap([&] { mainMenu(rt); }, handler);
+}
+
+void startUp(Runtime& rt) {
+    checkColourFile(rt);
+    const auto colours = readColourFile(rt);
+    if (!colours) corruptedData(rt);
+    checkHeadingFile(rt);
+    const auto headings = readHeadingFile(rt);
+    if (!headings) corruptedData(rt);
+    openAllWindows(rt, *colours, *headings);
+    for (auto [number, label] : kAppKeyLabels) rt.set_app_key_label(number, label);
+    rt.select_window(11);
+    writeCodeListBlock(rt);
+}
+
+void mainMenu(Runtime& rt) {
+    for (;;) {
+        rt.select_window(10);
+        rt.switch_window(1);
+        rt.clear_window();
+        for (auto [row, text] : kMenuRows) {
+            rt.set_cursor(row, 0);
+            rt.write_text(text);
+        }
+        const Key choice = rt.read_key();
+        if (!checkChoice(rt, choice)) continue;
+        try {
+            runChoice(rt, choice);
+        } catch (const ReturnToMenu&) {
+        }
+    }
+}
+
+bool checkChoice(Runtime& rt, Key choice) {
+    if (choice >= '1' && choice <= '6') return true;
+    rt.write_text("\n\nPlease enter a number from 1 to 6");
+    rt.new_line();
+    rt.write_text("Press the SPACE BAR to continue");
+    rt.read_key();
+    return false;
+}
+
+void runChoice(Runtime& rt, Key choice) {
+    switch (choice) {
+    case '1':
+        showInstructions(rt);
+        colourPage(rt);
+        break;
+    case '2':
+        listFoods(rt);
+        break;
+    case '3':
+        determineFoods(rt);
+        break;
+    case '4':
+        pantry(rt);
+        break;
+    case '5':
+        graphFoods(rt);
+        break;
+    case '6':
+        exitScreen(rt);
+        break;
+    default:
+        break;
+    }
+}
+
+void endOrContinue(Runtime&, Key key) {
+    if (key::is_char(key) && to_lower(static_cast<char32_t>(key)) == U'e') throw ReturnToMenu{};
+}
+
+void escapeOrAgain(Runtime&, Key key) {
+    if (key == key::kEsc) throw ReturnToMenu{};
+}
+
+}  // namespace dt
