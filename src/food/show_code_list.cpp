@@ -1,0 +1,14 @@
+#include "food/code_list.h"
+#include "include/globalfd.h"
+
+namespace dt {
+
+void showCodeList(Runtime& rt) {
+    const auto lines = codeListLines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        rt.write_text(lines[i]);
+        if (i + 1 < lines.size()) rt.new_line();
+    }
+}
+
+}  // namespace dt

@@ -1,0 +1,195 @@
+#include "analysis/determine_foods.h"
+#include "analysis/result_tables.h"
+
+#include <gtest/gtest.h>
+
+#include "app/shell.h"
+#include "support/harness.h"
+
+namespace dt {
+namespace {
+
+using test::Harness;
+
+// Screen rows of the result windows' text areas.
+constexpr int kFirstFoodRow = 2, kSecondFoodRow = 5, kThirdTop = 8, kThirdRows = 15, kSecondChoicesTop = 5;
+
+class DetermineFoods : public ::testing::Test {
+protected:
+    DetermineFoods() { startUp(h.rt); }
+
+    // Types the eight answers, runs the whole course, and stops at the
+    // closing prompt (the script has no key for it).
+    void enter(std::string_view first, std::string_view second,
+               std::array<std::string_view, 6> exclusions = {}) {
+        h.term.type(first).type("\n").type(second).type("\n");
+        for (auto e : exclusions) h.term.type(e).type("\n");
+    }
+    test::Ending run() {
+        return h.run([&] { determineFoods(h.rt); });
+    }
+
+    Harness h;
+};
+
+TEST_F(DetermineFoods, TwoFoodsShowFirstSecondAndThirdFoodLines) {
+    enter("len", "rib");
+    ASSERT_TRUE(run().script_ended);
+    EXPECT_EQ(h.cells(kFirstFoodRow, 2, 76),
+              " lentils           l    4.0  6.5  172   1  0.05    .3/.1/.1   0      3    6 ")
+        << h.dump();
+    EXPECT_EQ(h.cells(kSecondFoodRow, 2, 76),
+              " rice brown        g   10.0  4.5  402   2  0.04    .2/.1/.1   0      8    7 ");
+    // All 93 candidates went by, paced by the half-second pause.
+    EXPECT_EQ(h.clock.pauses, 93);
+    // The listing ends with lamb, one blank row, then the prompt on the bottom row.
+    EXPECT_EQ(h.cells(kThirdTop + 12, 2, 17), " lamb            ");
+    EXPECT_EQ(h.cells(kThirdTop + 13, 2, 76), std::string(76, ' '));
+    EXPECT_EQ(h.cells(kThirdTop + 14, 2, 30), "  SPACE BAR:RE-ENTER  ESC:END ");
+    // The column header stands over the values: "CAL" over the calories.
+    EXPECT_EQ(h.cells(0, 36, 3), "CAL");
+}
+
+TEST_F(DetermineFoods, CandidateLineForTunaAfterLentilsAndBrownRice) {
+    const auto len = *findByCode("len"), rib = *findByCode("rib");
+    openResultScreen(h.rt);
+    openChoicesWindow(h.rt, false);
+    showChoiceLine(h.rt, candidateLine(len, rib, runningTotals(len, rib), *findByCode("tun")));
+    EXPECT_EQ(h.cells(kThirdTop + 1, 2, 76),
+              " tuna              m   29.0  6.0  573  10  0.16 2.9/2.9/1.7  17    362    7 ");
+    EXPECT_EQ(h.screen().at(kThirdTop + 2, 2).ch, U' ');
+}
+
+TEST_F(DetermineFoods, ChoiceWindowStartsWithBlankRowAndPromptFollowsOneBlankRow) {
+    enter("len", "rib", {"m", "d", "l", "g", "v", "s"});
+    ASSERT_TRUE(run().script_ended);
+    EXPECT_EQ(h.clock.pauses, 11);  // excluded foods cost no pause
+    EXPECT_EQ(h.cells(kThirdTop, 2, 76), std::string(76, ' ')) << h.dump();
+    EXPECT_EQ(h.cells(kThirdTop + 1, 2, 17), " egg white       ");  // table order
+    EXPECT_EQ(h.cells(kThirdTop + 2, 2, 17), " sunflower seeds ");
+    EXPECT_EQ(h.cells(kThirdTop + 11, 2, 17), " brewers yeast   ");
+    EXPECT_EQ(h.cells(kThirdTop + 12, 2, 76), std::string(76, ' '));
+    EXPECT_EQ(h.cells(kThirdTop + 13, 2, 29), "  SPACE BAR:RE-ENTER  ESC:END");
+}
+
+TEST_F(DetermineFoods, FourteenLinesFillWindowThenItScrolls) {
+    // Vegetables and additives: 14 lines, the last of them (brewers yeast)
+    // before the walk's 82nd poll.
+    enter("tun", "sal", {"m", "d", "l", "g", "n", "s"});
+    h.term.early_check([&] {
+        EXPECT_EQ(h.cells(kThirdTop, 2, 17), " egg white       ") << h.dump();
+        EXPECT_EQ(h.cells(kThirdTop + 13, 2, 17), " brewers yeast   ");
+        EXPECT_EQ(h.cells(kThirdTop + 14, 2, 76), std::string(76, ' '));
+    }, 81);
+    ASSERT_TRUE(run().script_ended);
+    // After the walk the prompt takes the bottom row after one blank row.
+    EXPECT_EQ(h.cells(kThirdTop, 2, 17), " wheat germ      ") << h.dump();
+}
+
+TEST_F(DetermineFoods, OneFoodModeUsesSecondChoicesWindow) {
+    enter("", "len", {"m", "d", "l", "g", "v", "s"});
+    ASSERT_TRUE(run().script_ended);
+    // The entered food replaces the blank record's line in the First Food window.
+    EXPECT_EQ(h.cells(kFirstFoodRow, 2, 75),
+              " lentils           l    4.0  6.5  173   1  0.05    .3/.1/.1   0      3    6")
+        << h.dump();
+    EXPECT_EQ(h.cells(kSecondChoicesTop - 1, 5, 20), " Second Food Choices");
+    EXPECT_EQ(h.cells(kSecondChoicesTop, 2, 76), std::string(76, ' '));
+    // Lentils with egg white as the second food: the two-food PRO EF, and
+    // no pair credit, since lentils alone are not complementary (6.5).
+    EXPECT_EQ(h.cells(kSecondChoicesTop + 1, 2, 75),
+              " egg white         a   13.0  5.0  227   1  0.04       0/0/0   0     24    6");
+}
+
+TEST_F(DetermineFoods, BothEntriesEmptyShowBlankRecordThenPromptReplacesIt) {
+    enter("", "");
+    h.term.then([&] {});
+    ASSERT_TRUE(run().script_ended);
+    EXPECT_EQ(h.cells(kFirstFoodRow, 2, 76), "  SPACE BAR:RE-ENTER  ESC:END" + std::string(47, ' ')) << h.dump();
+    EXPECT_EQ(h.clock.pauses, 0);
+}
+
+TEST_F(DetermineFoods, BlankRecordLineBeforeThePrompt) {
+    Harness fresh;
+    startUp(fresh.rt);
+    openResultScreen(fresh.rt);
+    showFirstFoodLine(fresh.rt, firstFoodLine(*findByCode("")));
+    EXPECT_EQ(fresh.cells(kFirstFoodRow, 2, 76),
+              "                        0.0  0.0    1   0  0.00               0      0    0 ");
+}
+
+TEST_F(DetermineFoods, FatShareOnRoundingTie) {
+    enter("asp", "cla", {"m", "d", "l", "g", "v", "s"});
+    ASSERT_TRUE(run().script_ended);
+    // 1.8 + 11 and the pair credit of 1 (PRO EF 4.5, groups v and m).
+    EXPECT_EQ(h.cells(kSecondFoodRow, 2, 47), " clams             m   13.8  4.5  120   1  0.08");
+}
+
+TEST_F(DetermineFoods, CodesAreLowerCasedNotTrimmed) {
+    struct Case {
+        std::string typed;
+        std::string shown;  // row 0 of the left entry window from column 16
+        bool found;
+    };
+    const Case cases[] = {
+        {"TUN", "tuna", true}, {"Tun", "tuna", true}, {"cra", "crab", true}, {"CRA", "crab", true},
+        {"mib", "butter milk", true}, {"lam", "lamb", true},
+        {"tun ", "tun ", false}, {"tuna", "tuna", false}, {" tun", " tun", false},
+    };
+    for (const auto& c : cases) {
+        Harness t;
+        startUp(t.rt);
+        t.term.type(c.typed).type("\n");
+        t.run([&] { determineFoods(t.rt); });
+        EXPECT_EQ(t.cells(1, 2 + 16, static_cast<int>(c.shown.size())), c.shown) << c.typed << "\n" << t.dump();
+        // A code that finds nothing ends the entry: no second prompt, the
+        // closing prompt below the entry line.
+        const std::string row2 = t.cells(2, 2, 30);
+        if (c.found)
+            EXPECT_EQ(t.cells(1, 42, 13), "Enter Food 2:") << c.typed;
+        else
+            EXPECT_EQ(row2, "  SPACE BAR:RE-ENTER  ESC:END ") << c.typed << "\n" << t.dump();
+    }
+}
+
+TEST_F(DetermineFoods, EscDuringWalkReturnsToEmptyEntryScreenWithoutPrompt) {
+    enter("tun", "sal");
+    h.term.early(key::kEsc, 5);
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(1, 3, 13), "Enter Food 1:") << h.dump();
+        EXPECT_EQ(h.cells(1, 42, 13), std::string(13, ' '));
+        EXPECT_EQ(h.cells(8, 0, 7), " FISH: ");  // the code list is in front again
+    });
+    ASSERT_TRUE(run().script_ended);
+    EXPECT_EQ(h.clock.pauses, 5);
+}
+
+TEST_F(DetermineFoods, OtherKeysDuringWalkAreDroppedAndCtrlSPauses) {
+    enter("tun", "sal", {"m", "d", "l", "g", "v", "s"});
+    h.term.early('x', 2);
+    h.term.early(key::kCtrlS, 1);
+    h.term.early('q', 0);  // the key that resumes is consumed
+    ASSERT_TRUE(run().script_ended);
+    EXPECT_EQ(h.clock.pauses, 11);
+    EXPECT_EQ(h.cells(kThirdTop + 13, 2, 29), "  SPACE BAR:RE-ENTER  ESC:END");
+}
+
+TEST_F(DetermineFoods, PromptKeysReenterOrLeave) {
+    h.term.type("xyz\n");  // no such code
+    h.term.keys({key::kEnter});  // any key but Esc re-enters
+    h.term.type("xyz\n");
+    h.term.keys({key::kEsc});
+    bool returned = false;
+    h.run([&] {
+        try {
+            determineFoods(h.rt);
+        } catch (const ReturnToMenu&) {
+            returned = true;
+        }
+    });
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(h.term.script_done());
+}
+
+}  // namespace
+}  // namespace dt
