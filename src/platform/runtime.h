@@ -97,6 +97,21 @@ public:
     void load_settings(const std::string& name);
     void save_settings(const std::string& name);
 
+    // --- The program's call-backs for the editor and the picker ----------
+    // An application key (1..8) pressed in the editor, with the text, the
+    // cursor, the marked block and a flag; seven values come back, of which
+    // all but the fourth (the flag passed back) are 0 when the editor is to
+    // leave text, cursor and block as they were.
+    using EditHook = std::function<std::array<int, 7>(int key, std::u32string_view text, int cursor,
+                                                      int block_start, int block_length, int flag)>;
+    // A file error of the editor or the picker, or a run-time error raised
+    // by an application key: the number and the file name concerned.
+    using FileErrorHook = std::function<void(int number, const std::string& name)>;
+    void set_edit_hook(EditHook hook) { edit_hook_ = std::move(hook); }
+    void set_file_error_hook(FileErrorHook hook) { file_error_hook_ = std::move(hook); }
+    const EditHook& edit_hook() const { return edit_hook_; }
+    const FileErrorHook& file_error_hook() const { return file_error_hook_; }
+
     // --- Screen ---------------------------------------------------------
     // Shows the screen on the terminal; done before every wait.
     void refresh();
@@ -118,6 +133,8 @@ private:
     EchoLog echo_;
     Settings settings_;
     std::array<std::string, 8> app_key_labels_;
+    EditHook edit_hook_;
+    FileErrorHook file_error_hook_;
     std::optional<FileSym> output_;
     std::optional<FileSym> input_;
 };
