@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -223,6 +228,97 @@ INSTANTIATE_TEST_SUITE_P(Ties, FormatFixedCase, ::testing::Values(
     FixedCase{1.5, 5, "1.50000"},
     FixedCase{19.0, 1, "19.0"},
     FixedCase{7.0, -3, "7"}));
+
+// Against printf, which rounds the exact binary value. The two may differ
+// only where the shortest decimal form needs no rounding at all (then it is
+// shown as it is, padded with zeros) or ends in a 5 just past the last
+// decimal kept (then the result is the one away from zero).
+TEST(FormatFixedProperties, AgreesWithPrintfExceptWhereTheShortestFormDecides) {
+    std::mt19937_64 rng(20260307);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> scale(-6, 9);
+    std::uniform_int_distribution<int> decimals(0, 6);
+    int differences = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double v = mantissa(rng) * std::pow(10.0, scale(rng));
+        const int p = decimals(rng);
+        const std::string got = format_fixed(v, p);
+
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%.*f", p, v);
+        std::string ref = buf;
+        if (ref.find_first_not_of("-0.") == std::string::npos && ref[0] == '-') ref.erase(0, 1);
+        if (got == ref) continue;
+        ++differences;
+
+        char shortest[64];
+        *std::to_chars(shortest, shortest + sizeof shortest, v, std::chars_format::fixed).ptr = '\0';
+        std::string text = shortest;
+        if (text.find('.') == std::string::npos) text += '.';
+        const std::size_t have = text.size() - text.find('.') - 1;
+        const auto want = static_cast<std::size_t>(p);
+        if (have <= want) {
+            text.append(want - have, '0');
+            if (want == 0) text.pop_back();
+            EXPECT_EQ(got, text) << v << " with " << p;
+        } else {
+            ASSERT_TRUE(have == want + 1 && text.back() == '5')
+                << text << " with " << p << ": got " << got << ", printf " << ref;
+            EXPECT_GT(std::fabs(std::strtod(got.c_str(), nullptr)), std::fabs(v)) << text << " with " << p;
+        }
+    }
+    // Random reals must hit the differences, or the comparison proves little.
+    EXPECT_GT(differences, 0);
+}
+
+// Decimal ties built as texts, so the double's shortest form is the tie
+// itself: each must round away from zero.
+TEST(FormatFixedProperties, EveryDecimalTieRoundsAwayFromZero) {
+    std::mt19937_64 rng(7);
+    std::uniform_int_distribution<long long> whole(0, 99999999);
+    std::uniform_int_distribution<int> decimals(0, 5);
+    for (int i = 0; i < 20000; ++i) {
+        const long long m = whole(rng);
+        const int p = decimals(rng);
+        const bool negative = (i % 2) == 1;
+        // The value m.5 x 10^-p, written out.
+        std::string digits = std::to_string(m);
+        if (static_cast<int>(digits.size()) <= p) digits.insert(0, static_cast<std::size_t>(p + 1) - digits.size(), '0');
+        const std::string tie = (negative ? "-" : "") + digits.substr(0, digits.size() - static_cast<std::size_t>(p)) +
+                                "." + digits.substr(digits.size() - static_cast<std::size_t>(p)) + "5";
+        std::string up = std::to_string(m + 1);
+        if (static_cast<int>(up.size()) <= p) up.insert(0, static_cast<std::size_t>(p + 1) - up.size(), '0');
+        std::string expected = (negative ? "-" : "") + up.substr(0, up.size() - static_cast<std::size_t>(p));
+        if (p > 0) expected += "." + up.substr(up.size() - static_cast<std::size_t>(p));
+        ASSERT_EQ(format_fixed(std::strtod(tie.c_str(), nullptr), p), expected) << tie;
+    }
+}
+
+// Random formats and values: nothing breaks, and error 1109 comes exactly
+// when there are more values than "%" signs.
+TEST(FormatTextProperties, RandomFormatsRaiseOnlyOnLeftoverValues) {
+    std::mt19937_64 rng(1109);
+    const std::string alphabet = "%%%-0123456789.fegduxcsFD /\xc3\xa9\n";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, 24);
+    std::uniform_int_distribution<int> count(0, 5);
+    const std::vector<FormatValue> samples = {-12LL, 0LL, 255LL, -0.0, 0.075, -1234.5678, 1e300, 5e-324,
+                                              FmtChar{U'A'}, FmtChar{U'\u00e9'}, std::string("h\xc3\xa9llo"),
+                                              std::string("")};
+    std::uniform_int_distribution<std::size_t> sample(0, samples.size() - 1);
+    for (int i = 0; i < 20000; ++i) {
+        std::string fmt;
+        for (int k = length(rng); k > 0; --k) fmt += alphabet[pick(rng)];
+        std::vector<FormatValue> values;
+        for (int k = count(rng); k > 0; --k) values.push_back(samples[sample(rng)]);
+        const auto percents = static_cast<std::size_t>(std::count(fmt.begin(), fmt.end(), '%'));
+        if (values.size() > percents) {
+            EXPECT_THROW(format_text(fmt, values), RuntimeError) << fmt;
+        } else {
+            EXPECT_NO_THROW(format_text(fmt, values)) << fmt;
+        }
+    }
+}
 
 struct RealGCase {
     double value;

@@ -17,12 +17,15 @@
 //  - "c" on an integer writes that Unicode code point; an invalid one shows
 //    U+FFFD. A "0" pads numbers only: texts, characters, "inf" and "nan"
 //    are padded with blanks.
+//  - "%%" is no escape: each "%" takes a value of its own.
 //  - widths and precisions are capped at kMaxField, so a stray format cannot
 //    ask for gigabytes of padding.
 #include "platform/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "platform/errors.h"
 
@@ -49,16 +52,31 @@ Decimal shortest_decimal(double v) {
     Decimal x;
     x.negative = std::signbit(v);
     if (v == 0.0) return x;
+    const double a = std::fabs(v);
+    char* d = x.d.data();
+    int n = 0;
+    // Whole numbers, most of the program's reals, need no shortest search.
+    if (a < 1e15) {
+        const auto whole = static_cast<long long>(a);
+        if (static_cast<double>(whole) == a) {
+            n = static_cast<int>(std::to_chars(d, d + x.d.size(), whole).ptr - d);
+            x.point = n;
+            while (d[n - 1] == '0') --n;
+            x.n = n;
+            return x;
+        }
+    }
     char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+    const char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific).ptr;
     const char* p = buf;
-    for (; p < res.ptr && *p != 'e'; ++p) {
-        if (*p != '.') x.d[static_cast<std::size_t>(x.n++)] = *p;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p != '.') d[n++] = *p;
     }
     int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
     x.point = exponent + 1;
-    while (x.n > 0 && x.d[static_cast<std::size_t>(x.n - 1)] == '0') --x.n;
+    while (n > 0 && d[n - 1] == '0') --n;
+    x.n = n;
     return x;
 }
 
@@ -94,137 +112,112 @@ void round_to_decimals(Decimal& x, int decimals) { round_digits(x, x.point + dec
 // The fraction digits a rounded value still has, trailing zeros excluded.
 int significant_decimals(const Decimal& x) { return x.n > x.point ? x.n - x.point : 0; }
 
+// Output of one rendering goes to a stack buffer large enough for the widest
+// number the capped fields allow, so no check is needed per character.
+constexpr std::size_t kNumberBuffer = 2 * kMaxField + 400;
+
 // Sign, integer part, and exactly `decimals` fraction digits. A value that
 // rounded to zero carries no sign.
-void put_fixed(std::string& out, const Decimal& x, int decimals) {
-    if (x.negative && x.n > 0) out += '-';
+char* put_fixed(char* p, const Decimal& x, int decimals) {
+    if (x.negative && x.n > 0) *p++ = '-';
     if (x.point <= 0) {
-        out += '0';
+        *p++ = '0';
     } else {
-        for (int k = 0; k < x.point; ++k) out += x.digit(k);
+        for (int k = 0; k < x.point; ++k) *p++ = x.digit(k);
     }
     if (decimals > 0) {
-        out += '.';
-        for (int i = 0; i < decimals; ++i) out += x.digit(x.point + i);
+        *p++ = '.';
+        for (int i = 0; i < decimals; ++i) *p++ = x.digit(x.point + i);
     }
+    return p;
 }
 
 // d.ddd e+XX with exactly `decimals` mantissa decimals.
-void put_exponent(std::string& out, const Decimal& x, int decimals) {
-    if (x.negative && x.n > 0) out += '-';
-    out += x.n > 0 ? x.d[0] : '0';
+char* put_exponent(char* p, const Decimal& x, int decimals) {
+    if (x.negative && x.n > 0) *p++ = '-';
+    *p++ = x.n > 0 ? x.d[0] : '0';
     if (decimals > 0) {
-        out += '.';
-        for (int i = 1; i <= decimals; ++i) out += x.digit(i);
+        *p++ = '.';
+        for (int i = 1; i <= decimals; ++i) *p++ = x.digit(i);
     }
     int e = x.n > 0 ? x.point - 1 : 0;
-    out += 'e';
-    out += e < 0 ? '-' : '+';
+    *p++ = 'e';
+    *p++ = e < 0 ? '-' : '+';
     if (e < 0) e = -e;
-    if (e < 10) out += '0';
-    char buf[8];
-    const auto res = std::to_chars(buf, buf + sizeof buf, e);
-    out.append(buf, res.ptr);
+    if (e < 10) *p++ = '0';
+    return std::to_chars(p, p + 8, e).ptr;
 }
 
-bool put_non_finite(std::string& out, double v) {
-    if (std::isnan(v)) {
-        out += "nan";
-        return true;
-    }
-    if (std::isinf(v)) {
-        out += v < 0 ? "-inf" : "inf";
-        return true;
-    }
-    return false;
+char* put_literal(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
+
+// "nan", "inf" and "-inf"; nullptr for a finite value.
+char* put_non_finite(char* p, double v) {
+    if (std::isnan(v)) return put_literal(p, "nan");
+    if (std::isinf(v)) return put_literal(p, v < 0 ? "-inf" : "inf");
+    return nullptr;
 }
 
-void put_real_g(std::string& out, double v) {
-    if (put_non_finite(out, v)) return;
-    Decimal x = shortest_decimal(v);
-    round_digits(x, kWriteRealDigits);
-    if (x.n == 0) {
-        out += '0';
-        return;
-    }
-    const int e = x.point - 1;
-    if (e < -10 || e >= 9) {
-        put_exponent(out, x, x.n - 1);
-    } else {
-        put_fixed(out, x, significant_decimals(x));
-    }
-}
-
-// "g" with a precision: printf's choice of form, trailing zeros dropped.
-void put_real_g_precision(std::string& out, double v, int precision) {
-    if (put_non_finite(out, v)) return;
-    const int digits = precision == 0 ? 1 : precision;
+// The shape shared by both kinds of "g": `digits` significant digits, fixed
+// form for decimal exponents in [lowest_fixed, first_exponent_form), exponent
+// form outside, trailing zeros dropped.
+char* put_general(char* p, double v, int digits, int lowest_fixed, int first_exponent_form) {
+    if (char* q = put_non_finite(p, v)) return q;
     Decimal x = shortest_decimal(v);
     round_digits(x, digits);
     if (x.n == 0) {
-        out += '0';
-        return;
+        *p++ = '0';
+        return p;
     }
     const int e = x.point - 1;
-    if (e < -4 || e >= digits) {
-        put_exponent(out, x, x.n - 1);
-    } else {
-        put_fixed(out, x, significant_decimals(x));
-    }
+    if (e < lowest_fixed || e >= first_exponent_form) return put_exponent(p, x, x.n - 1);
+    return put_fixed(p, x, significant_decimals(x));
 }
 
-void put_real(std::string& out, double v, char letter, int precision) {
+char* put_real_g(char* p, double v) { return put_general(p, v, kWriteRealDigits, -10, 9); }
+
+char* put_real(char* p, double v, char letter, int precision) {
     if (letter == 'g') {
-        if (precision < 0) {
-            put_real_g(out, v);
-        } else {
-            put_real_g_precision(out, v, precision);
-        }
-        return;
+        if (precision < 0) return put_real_g(p, v);
+        // printf's choice of form for a precision P.
+        const int digits = precision == 0 ? 1 : precision;
+        return put_general(p, v, digits, -4, digits);
     }
-    if (put_non_finite(out, v)) return;
+    if (char* q = put_non_finite(p, v)) return q;
     Decimal x = shortest_decimal(v);
     if (letter == 'e') {
         const int decimals = precision < 0 ? kPlainDecimals : precision;
         round_digits(x, decimals + 1);
-        put_exponent(out, x, precision < 0 ? (x.n > 1 ? x.n - 1 : 0) : precision);
-        return;
+        return put_exponent(p, x, precision < 0 ? (x.n > 1 ? x.n - 1 : 0) : precision);
     }
     if (precision < 0) {
         round_to_decimals(x, kPlainDecimals);
-        put_fixed(out, x, significant_decimals(x));
-    } else {
-        round_to_decimals(x, precision);
-        put_fixed(out, x, precision);
+        return put_fixed(p, x, significant_decimals(x));
     }
+    round_to_decimals(x, precision);
+    return put_fixed(p, x, precision);
 }
 
-void put_utf8(std::string& out, char32_t c) {
+char* put_utf8(char* p, char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        *p++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *p++ = static_cast<char>(0xF0 | (c >> 18));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return p;
 }
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-std::size_t count_code_points(std::string_view s) {
-    std::size_t n = 0;
-    for (char c : s) n += is_continuation(c) ? 0 : 1;
-    return n;
-}
 
 struct Spec {
     bool left = false;
@@ -274,110 +267,158 @@ bool letter_suits(char letter, const FormatValue& v) {
     }
 }
 
-// Writes an integer as the letter asks; returns whether it is a number (and
-// so may be padded with zeros) and how many bytes of sign precede it.
-bool put_integer(std::string& out, long long v, char letter, int precision, std::size_t& sign_len) {
+// An integer as the letter asks, with at least `precision` digits.
+char* put_integer(char* p, long long v, char letter, int precision) {
     if (letter == 'c') {
         const bool valid = v >= 0 && v <= 0x10FFFF;
-        put_utf8(out, valid ? static_cast<char32_t>(v) : char32_t{0xFFFD});
-        return false;
+        return put_utf8(p, valid ? static_cast<char32_t>(v) : char32_t{0xFFFD});
     }
     char buf[32]{};
-    std::to_chars_result res{};
+    char* end = nullptr;
     if (letter == 'u') {
-        res = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(v));
+        end = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(v)).ptr;
     } else if (letter == 'x') {
-        res = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(v), 16);
+        end = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(v), 16).ptr;
     } else {
-        res = std::to_chars(buf, buf + sizeof buf, v);
+        end = std::to_chars(buf, buf + sizeof buf, v).ptr;
     }
     const char* digits = buf;
-    if (*digits == '-') {
-        out += '-';
-        sign_len = 1;
-        ++digits;
-    }
-    const auto len = static_cast<int>(res.ptr - digits);
-    if (precision > len) out.append(static_cast<std::size_t>(precision - len), '0');
-    out.append(digits, static_cast<std::size_t>(len));
-    return true;
+    if (*digits == '-') *p++ = *digits++;
+    const auto len = static_cast<int>(end - digits);
+    if (precision > len) p = std::fill_n(p, precision - len, '0');
+    return std::copy(digits, static_cast<const char*>(end), p);
 }
 
-void put_value(std::string& out, const Spec& s, char letter, const FormatValue& v) {
-    const std::size_t start = out.size();
-    std::size_t sign_len = 0;
-    bool numeric = false;
+// Collects the output in a stack buffer and hands it to the result string in
+// blocks: most lines then cost one allocation and no per-piece growth checks.
+class Sink {
+public:
+    explicit Sink(std::string& out) : out_(out) {}
+    void put(char c) {
+        if (n_ == kCapacity) flush();
+        buf_[n_++] = c;
+    }
+    void put(std::string_view s) {
+        if (s.size() > kCapacity - n_) {
+            flush();
+            if (s.size() > kCapacity) {
+                out_.append(s);
+                return;
+            }
+        }
+        std::memcpy(buf_ + n_, s.data(), s.size());
+        n_ += s.size();
+    }
+    void fill(std::size_t count, char c) {
+        while (count > 0) {
+            if (n_ == kCapacity) flush();
+            const std::size_t m = std::min(count, kCapacity - n_);
+            std::memset(buf_ + n_, c, m);
+            n_ += m;
+            count -= m;
+        }
+    }
+    void flush() {
+        out_.append(buf_, n_);
+        n_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 256;
+    std::string& out_;
+    char buf_[kCapacity];
+    std::size_t n_ = 0;
+};
+
+// Appends `body` (of `length` characters) padded to the field's width. Zeros
+// go after a leading sign, and only where the body is a number.
+void put_field(Sink& out, const Spec& s, std::string_view body, std::size_t length, bool numeric) {
+    const auto width = static_cast<std::size_t>(s.width);
+    if (length >= width) {
+        out.put(body);
+        return;
+    }
+    const std::size_t pad = width - length;
+    if (s.left) {
+        out.put(body);
+        out.fill(pad, ' ');
+    } else if (s.zero && numeric) {
+        const std::size_t sign = !body.empty() && body[0] == '-' ? 1 : 0;
+        out.put(body.substr(0, sign));
+        out.fill(pad, '0');
+        out.put(body.substr(sign));
+    } else {
+        out.fill(pad, ' ');
+        out.put(body);
+    }
+}
+
+void put_value(Sink& out, const Spec& s, char letter, const FormatValue& v) {
+    if (const auto* text = std::get_if<std::string>(&v)) {
+        // Widths and precisions count code points; a precision cuts before
+        // the code point that would exceed it.
+        std::string_view t = *text;
+        std::size_t seen = 0;
+        std::size_t cut = 0;
+        for (; cut < t.size(); ++cut) {
+            if (is_continuation(t[cut])) continue;
+            if (s.precision >= 0 && seen == static_cast<std::size_t>(s.precision)) break;
+            ++seen;
+        }
+        put_field(out, s, t.substr(0, cut), seen, false);
+        return;
+    }
+
+    char buf[kNumberBuffer];
+    char* end = buf;
+    bool numeric = true;
+    std::size_t length = 0;
     switch (v.index()) {
     case 0:
-        numeric = put_integer(out, std::get<0>(v), letter, s.precision, sign_len);
+        end = put_integer(buf, std::get<0>(v), letter, s.precision);
         // printf drops the zero flag when an integer has a precision.
-        if (s.precision >= 0) numeric = false;
+        numeric = letter != 'c' && s.precision < 0;
+        length = letter == 'c' ? 1 : static_cast<std::size_t>(end - buf);
         break;
     case 1: {
         const double r = std::get<1>(v);
-        put_real(out, r, letter, s.precision);
+        end = put_real(buf, r, letter, s.precision);
         numeric = std::isfinite(r);
-        sign_len = out.size() > start && out[start] == '-' ? 1 : 0;
-        break;
-    }
-    case 2: {
-        const char32_t c = std::get<2>(v).ch;
-        if (letter == 'd' || letter == 'u' || letter == 'x') {
-            numeric = put_integer(out, static_cast<long long>(c), letter, s.precision, sign_len);
-            if (s.precision >= 0) numeric = false;
-        } else {
-            put_utf8(out, c);
-        }
+        length = static_cast<std::size_t>(end - buf);
         break;
     }
     default: {
-        std::string_view text = std::get<3>(v);
-        if (s.precision >= 0) {
-            // Cut before the code point that would exceed the precision.
-            std::size_t seen = 0;
-            std::size_t cut = 0;
-            for (; cut < text.size(); ++cut) {
-                if (is_continuation(text[cut])) continue;
-                if (seen == static_cast<std::size_t>(s.precision)) break;
-                ++seen;
-            }
-            text = text.substr(0, cut);
+        const char32_t c = std::get<2>(v).ch;
+        if (letter == 'd' || letter == 'u' || letter == 'x') {
+            end = put_integer(buf, static_cast<long long>(c), letter, s.precision);
+            numeric = s.precision < 0;
+            length = static_cast<std::size_t>(end - buf);
+        } else {
+            end = put_utf8(buf, c);
+            numeric = false;
+            length = 1;
         }
-        out.append(text);
         break;
     }
     }
-
-    const std::size_t len = count_code_points(std::string_view(out).substr(start));
-    const auto width = static_cast<std::size_t>(s.width);
-    if (len >= width) return;
-    const std::size_t pad = width - len;
-    if (s.left) {
-        out.append(pad, ' ');
-    } else if (s.zero && numeric) {
-        out.insert(start + sign_len, pad, '0');
-    } else {
-        out.insert(start, pad, ' ');
-    }
+    put_field(out, s, std::string_view(buf, static_cast<std::size_t>(end - buf)), length, numeric);
 }
 
 }  // namespace
 
 std::string format_text(std::string_view format, std::span<const FormatValue> values) {
-    std::string out;
-    out.reserve(format.size() + 12 * values.size());
+    std::string result;
+    Sink out(result);
     std::size_t next = 0;
     std::size_t i = 0;
     while (i < format.size()) {
-        const std::size_t pct = format.find('%', i);
-        if (pct == std::string_view::npos) {
-            out.append(format.substr(i));
-            break;
+        const char c = format[i++];
+        if (c != '%') {
+            out.put(c);
+            continue;
         }
-        out.append(format.substr(i, pct - i));
-        i = pct + 1;
         if (next == values.size()) {
-            out += '%';
+            out.put('%');
             continue;
         }
         const Spec spec = read_spec(format, i);
@@ -387,21 +428,20 @@ std::string format_text(std::string_view format, std::span<const FormatValue> va
         put_value(out, spec, letter, value);
     }
     if (next < values.size()) raise_error(err::kFormatOverrun);
-    return out;
+    out.flush();
+    return result;
 }
 
 std::string format_real_g(double v) {
-    std::string out;
-    put_real_g(out, v);
-    return out;
+    char buf[64];
+    return std::string(buf, put_real_g(buf, v));
 }
 
 std::string format_fixed(double v, int decimals) {
     if (decimals < 0) decimals = 0;
     if (decimals > kMaxField) decimals = kMaxField;
-    std::string out;
-    put_real(out, v, 'f', decimals);
-    return out;
+    char buf[kNumberBuffer];
+    return std::string(buf, put_real(buf, v, 'f', decimals));
 }
 
 }  // namespace dt
