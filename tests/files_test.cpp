@@ -1,0 +1,873 @@
+// The file symbols, safe saves, copy, rename, delete and directory search.
+#include "platform/files.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <functional>
+
+#include "platform/errors.h"
+#include "support/temp_dir.h"
+
+namespace dt {
+namespace {
+
+using test::list_dir;
+using test::read_bytes;
+using test::stat_of;
+using test::TempDir;
+using test::write_bytes;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// The number of the run-time error that `f` raises, 0 when it raises none.
+int error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const RuntimeError& e) {
+        return e.number;
+    }
+    return 0;
+}
+
+// A readable test name from the case's description.
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& param_info) {
+    std::string name;
+    for (char c : std::string(param_info.param.what))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+void set_mtime(const std::string& path, time_t seconds, long nanos) {
+    const struct timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Reading lines
+
+struct LinesCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+class ReadLine : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(ReadLine, GivesTheLinesOfTheFile) {
+    TempDir dir;
+    write_bytes(dir / "f", GetParam().bytes);
+    Files files;
+    files.open_read(FileSym::headfile, dir / "f");
+    std::vector<std::string> got;
+    while (auto line = files.read_line(FileSym::headfile)) got.push_back(*line);
+    EXPECT_THAT(got, ElementsAreArray(GetParam().lines));
+    EXPECT_FALSE(files.read_line(FileSym::headfile)) << "stays at the end";
+    files.close_file(FileSym::headfile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadLine,
+    ::testing::Values(LinesCase{"empty file", "", {}}, LinesCase{"LF", "a\nb\n", {"a", "b"}},
+                      LinesCase{"CR LF", "a\r\nb\r\n", {"a", "b"}},
+                      LinesCase{"no final line end", "a\nb", {"a", "b"}},
+                      LinesCase{"empty lines kept", "\n\r\nx\n\n", {"", "", "x", ""}},
+                      LinesCase{"final Ctrl-Z after line end", "a\r\n\x1A", {"a"}},
+                      LinesCase{"final Ctrl-Z ends last line", "a\r\nb\x1A", {"a", "b"}},
+                      LinesCase{"Ctrl-Z only", "\x1A", {}},
+                      LinesCase{"Ctrl-Z inside is text", "a\x1A" "b\n", {"a\x1A" "b"}},
+                      LinesCase{"Ctrl-Z not at the end is text", "a\n\x1A\n", {"a", "\x1A"}},
+                      LinesCase{"lone CR is text", "a\rb\n", {"a\rb"}},
+                      LinesCase{"bytes as they are", "\xff\xfe\x80\n\xc3\xa9\n", {"\xff\xfe\x80", "\xc3\xa9"}}),
+    case_name<LinesCase>);
+
+// ---------------------------------------------------------------------------
+// Errors
+
+struct ErrorCase {
+    const char* what;
+    std::function<void(Files&, const TempDir&)> run;
+    int number;
+};
+
+class FileErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(FileErrors, RaiseTheirNumber) {
+    TempDir dir;
+    write_bytes(dir / "file", "x\n");
+    mkdir((dir / "dir").c_str(), 0700);
+    mkfifo((dir / "fifo").c_str(), 0600);
+    Files files;
+    EXPECT_EQ(error_of([&] { GetParam().run(files, dir); }), GetParam().number) << GetParam().what;
+}
+
+const auto D = FileSym::datafile;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileErrors,
+    ::testing::Values(
+        ErrorCase{"open an open symbol",
+                  [](Files& f, const TempDir& d) {
+                      f.open_read(D, d / "file");
+                      f.open_append(D, d / "file");
+                  },
+                  1101},
+        ErrorCase{"read a write symbol",
+                  [](Files& f, const TempDir& d) {
+                      f.open_write(D, d / "file");
+                      f.read_line(D);
+                  },
+                  1102},
+        ErrorCase{"read an append symbol",
+                  [](Files& f, const TempDir& d) {
+                      f.open_append(D, d / "file");
+                      f.read_line(D);
+                  },
+                  1102},
+        ErrorCase{"write a read symbol",
+                  [](Files& f, const TempDir& d) {
+                      f.open_read(D, d / "file");
+                      f.write(D, "y");
+                  },
+                  1103},
+        ErrorCase{"write a closed symbol", [](Files& f, const TempDir&) { f.write(D, "y"); }, 1104},
+        ErrorCase{"read a closed symbol", [](Files& f, const TempDir&) { f.read_line(D); }, 1104},
+        ErrorCase{"position a closed symbol", [](Files& f, const TempDir&) { f.set_file_pos(D, 0, 0); }, 1104},
+        ErrorCase{"write after close",
+                  [](Files& f, const TempDir& d) {
+                      f.open_append(D, d / "file");
+                      f.close_file(D);
+                      f.write(D, "y");
+                  },
+                  1104},
+        ErrorCase{"read a directory", [](Files& f, const TempDir& d) { f.open_read(D, d / "dir"); }, 1106},
+        ErrorCase{"write a directory", [](Files& f, const TempDir& d) { f.open_write(D, d / "dir"); }, 1106},
+        ErrorCase{"write a name ending in /", [](Files& f, const TempDir& d) { f.open_write(D, d / "dir/"); }, 1106},
+        ErrorCase{"append to a pipe", [](Files& f, const TempDir& d) { f.open_append(D, d / "fifo"); }, 1106},
+        ErrorCase{"write to a pipe", [](Files& f, const TempDir& d) { f.open_write(D, d / "fifo"); }, 1106},
+        ErrorCase{"modify a device", [](Files& f, const TempDir&) { f.open_modify(D, "/dev/null"); }, 1106},
+        ErrorCase{"read a missing file", [](Files& f, const TempDir& d) { f.open_read(D, d / "missing"); }, 7002},
+        ErrorCase{"read an empty name", [](Files& f, const TempDir&) { f.open_read(D, ""); }, 7002},
+        ErrorCase{"read in a missing directory",
+                  [](Files& f, const TempDir& d) { f.open_read(D, d / "nodir/x"); }, 7003},
+        ErrorCase{"write in a missing directory",
+                  [](Files& f, const TempDir& d) { f.open_write(D, d / "nodir/x"); }, 7003},
+        ErrorCase{"append under a file", [](Files& f, const TempDir& d) { f.open_append(D, d / "file/x"); },
+                  7003},
+        ErrorCase{"write through a link loop",
+                  [](Files& f, const TempDir& d) {
+                      symlink("b", (d / "a").c_str());
+                      symlink("a", (d / "b").c_str());
+                      f.open_write(D, d / "a");
+                  },
+                  7003},
+        ErrorCase{"position before the start",
+                  [](Files& f, const TempDir& d) {
+                      f.open_read(D, d / "file");
+                      f.set_file_pos(D, -1, 0);
+                  },
+                  7031},
+        ErrorCase{"position with an unknown mode",
+                  [](Files& f, const TempDir& d) {
+                      f.open_read(D, d / "file");
+                      f.set_file_pos(D, 0, 3);
+                  },
+                  7031},
+        ErrorCase{"position not a number",
+                  [](Files& f, const TempDir& d) {
+                      f.open_modify(D, d / "file");
+                      f.set_file_pos(D, std::nan(""), 0);
+                  },
+                  7031},
+        ErrorCase{"write at an absurd position",
+                  [](Files& f, const TempDir& d) {
+                      f.open_modify(D, d / "file");
+                      f.set_file_pos(D, 1e15, 0);
+                  },
+                  7031},
+        ErrorCase{"read_file_text of a missing file",
+                  [](Files&, const TempDir& d) { read_file_text(d / "missing"); }, 7002},
+        ErrorCase{"read_file_text of a directory", [](Files&, const TempDir& d) { read_file_text(d / "dir"); },
+                  1106},
+        ErrorCase{"copy a missing file", [](Files&, const TempDir& d) { copy_file(d / "missing", d / "to"); },
+                  7002},
+        ErrorCase{"copy a directory", [](Files&, const TempDir& d) { copy_file(d / "dir", d / "to"); }, 1106},
+        ErrorCase{"copy onto a directory", [](Files&, const TempDir& d) { copy_file(d / "file", d / "dir"); },
+                  1106},
+        ErrorCase{"copy into a missing directory",
+                  [](Files&, const TempDir& d) { copy_file(d / "file", d / "nodir/x"); }, 7003},
+        ErrorCase{"rename onto an existing file",
+                  [](Files&, const TempDir& d) {
+                      write_bytes(d / "other", "o");
+                      rename_file(d / "file", d / "other");
+                  },
+                  7080},
+        ErrorCase{"rename onto a directory", [](Files&, const TempDir& d) { rename_file(d / "file", d / "dir"); },
+                  7080},
+        ErrorCase{"rename onto a dangling link",
+                  [](Files&, const TempDir& d) {
+                      symlink("nowhere", (d / "link").c_str());
+                      rename_file(d / "file", d / "link");
+                  },
+                  7080},
+        ErrorCase{"rename a missing file", [](Files&, const TempDir& d) { rename_file(d / "missing", d / "x"); },
+                  7002},
+        ErrorCase{"rename into a missing directory",
+                  [](Files&, const TempDir& d) { rename_file(d / "file", d / "nodir/x"); }, 7003},
+        ErrorCase{"delete a directory", [](Files&, const TempDir& d) { delete_file(d / "dir"); }, 1106},
+        ErrorCase{"find in a missing directory", [](Files&, const TempDir& d) { find_files(d / "nodir/*"); },
+                  7003},
+        ErrorCase{"atomic write over a directory",
+                  [](Files&, const TempDir& d) { write_file_atomically(d / "dir", "x"); }, 1106}),
+    case_name<ErrorCase>);
+
+TEST(FileSymbols, ClosingAClosedSymbolIsNoError) {
+    Files files;
+    EXPECT_NO_THROW(files.close_file(FileSym::pattern));
+    EXPECT_NO_THROW(files.discard_file(FileSym::pattern));
+    EXPECT_FALSE(files.is_open(FileSym::pattern));
+}
+
+TEST(FileSymbols, EachSymbolIsItsOwnChannel) {
+    TempDir dir;
+    write_bytes(dir / "a", "from a\n");
+    Files files;
+    files.open_read(FileSym::colrfile, dir / "a");
+    files.open_write(FileSym::datafile, dir / "b");
+    files.write(FileSym::datafile, "to b");
+    EXPECT_TRUE(files.is_open(FileSym::colrfile));
+    EXPECT_FALSE(files.is_open(FileSym::headfile));
+    EXPECT_EQ(files.read_line(FileSym::colrfile), "from a");
+    files.close_file(FileSym::datafile);
+    files.close_file(FileSym::colrfile);
+    EXPECT_EQ(read_bytes(dir / "b"), "to b");
+}
+
+TEST(FileSymbols, AFailedOpenLeavesTheSymbolClosed) {
+    TempDir dir;
+    Files files;
+    EXPECT_EQ(error_of([&] { files.open_read(FileSym::datafile, dir / "missing"); }), 7002);
+    EXPECT_FALSE(files.is_open(FileSym::datafile));
+    write_bytes(dir / "there", "x");
+    EXPECT_NO_THROW(files.open_read(FileSym::datafile, dir / "there"));
+}
+
+// ---------------------------------------------------------------------------
+// Safe saves
+
+TEST(SafeSave, ReplacesTheFileOnlyWhenClosed) {
+    TempDir dir;
+    write_bytes(dir / "notes", "old text\n");
+    Files files;
+    files.open_write(FileSym::datafile, dir / "notes");
+    files.write(FileSym::datafile, "new ");
+    files.write(FileSym::datafile, "text\n");
+    EXPECT_EQ(read_bytes(dir / "notes"), "old text\n") << "nothing changes before the commit";
+    files.close_file(FileSym::datafile);
+    EXPECT_EQ(read_bytes(dir / "notes"), "new text\n");
+    EXPECT_FALSE(files.wrote_in_place(FileSym::datafile));
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("notes")) << "no temporary file is left";
+}
+
+TEST(SafeSave, OpenWriteEmptiesAFileWhenNothingIsWritten) {
+    TempDir dir;
+    write_bytes(dir / "f", "something");
+    Files files;
+    files.open_write(FileSym::datafile, dir / "f");
+    files.close_file(FileSym::datafile);
+    EXPECT_EQ(read_bytes(dir / "f"), "");
+}
+
+TEST(SafeSave, DiscardKeepsTheOriginalAndRemovesTheTemporaryFile) {
+    TempDir dir;
+    write_bytes(dir / "notes", "precious\n");
+    Files files;
+    files.open_write(FileSym::datafile, dir / "notes");
+    files.write(FileSym::datafile, "half a sa");
+    files.discard_file(FileSym::datafile);
+    EXPECT_FALSE(files.is_open(FileSym::datafile));
+    EXPECT_EQ(read_bytes(dir / "notes"), "precious\n");
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("notes"));
+}
+
+TEST(SafeSave, DestroyingTheFilesObjectDiscardsToo) {
+    TempDir dir;
+    write_bytes(dir / "notes", "precious\n");
+    {
+        Files files;
+        files.open_write(FileSym::datafile, dir / "notes");
+        files.write(FileSym::datafile, "half");
+    }
+    EXPECT_EQ(read_bytes(dir / "notes"), "precious\n");
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("notes"));
+}
+
+TEST(SafeSave, KeepsTheModeOfTheOriginal) {
+    TempDir dir;
+    write_bytes(dir / "f", "x");
+    chmod((dir / "f").c_str(), 0640);
+    write_file_atomically(dir / "f", "y");
+    EXPECT_EQ(stat_of(dir / "f").st_mode & 07777, 0640u);
+}
+
+TEST(SafeSave, GivesANewFileTheUsualMode) {
+    TempDir dir;
+    test::UmaskGuard mask(027);
+    Files files;
+    files.open_write(FileSym::datafile, dir / "new");
+    files.close_file(FileSym::datafile);
+    EXPECT_EQ(stat_of(dir / "new").st_mode & 07777, 0640u);
+}
+
+TEST(SafeSave, FollowsASymbolicLinkAndReplacesItsTarget) {
+    TempDir dir;
+    mkdir((dir / "real").c_str(), 0700);
+    write_bytes(dir / "real/notes", "old");
+    ASSERT_EQ(symlink("real/notes", (dir / "link").c_str()), 0);
+    ASSERT_EQ(symlink("link", (dir / "link2").c_str()), 0);
+    write_file_atomically(dir / "link2", "new");
+    EXPECT_TRUE(S_ISLNK(stat_of(dir / "link").st_mode));
+    EXPECT_TRUE(S_ISLNK(stat_of(dir / "link2").st_mode));
+    EXPECT_EQ(read_bytes(dir / "real/notes"), "new");
+    EXPECT_THAT(list_dir(dir / "real"), ElementsAre("notes"));
+}
+
+TEST(SafeSave, ADanglingLinkCreatesItsTarget) {
+    TempDir dir;
+    ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "link").c_str()), 0);
+    write_file_atomically(dir / "link", "made");
+    EXPECT_TRUE(S_ISLNK(stat_of(dir / "link").st_mode));
+    EXPECT_EQ(read_bytes(dir / "target"), "made");
+}
+
+TEST(SafeSave, WorksWithANameInTheCurrentDirectory) {
+    TempDir dir;
+    test::CurrentDirGuard cwd;
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    write_file_atomically("plain", "text");
+    EXPECT_EQ(read_bytes(dir / "plain"), "text");
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("plain"));
+}
+
+TEST(SafeSave, KeepsTheOwnerWhenRootSavesAnotherUsersFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to own a file for someone else";
+    TempDir dir;
+    write_bytes(dir / "theirs", "x");
+    ASSERT_EQ(chown((dir / "theirs").c_str(), test::kNobody, test::kNobody), 0);
+    chmod((dir / "theirs").c_str(), 0604);
+    write_file_atomically(dir / "theirs", "y");
+    struct stat st = stat_of(dir / "theirs");
+    EXPECT_EQ(st.st_uid, test::kNobody);
+    EXPECT_EQ(st.st_gid, test::kNobody);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(read_bytes(dir / "theirs"), "y");
+}
+
+TEST(SafeSave, ALostDirectoryIsAnErrorAndTheSymbolCloses) {
+    TempDir dir;
+    mkdir((dir / "sub").c_str(), 0700);
+    write_bytes(dir / "sub/notes", "x");
+    Files files;
+    files.open_write(FileSym::datafile, dir / "sub/notes");
+    files.write(FileSym::datafile, "y");
+    std::filesystem::remove_all(dir / "sub");
+    EXPECT_EQ(error_of([&] { files.close_file(FileSym::datafile); }), 7003);
+    EXPECT_FALSE(files.is_open(FileSym::datafile));
+}
+
+TEST(SafeSave, AMovedDirectoryTakesTheSaveWithIt) {
+    TempDir dir;
+    mkdir((dir / "sub").c_str(), 0700);
+    write_bytes(dir / "sub/notes", "x");
+    Files files;
+    files.open_write(FileSym::datafile, dir / "sub/notes");
+    files.write(FileSym::datafile, "y");
+    ASSERT_EQ(rename((dir / "sub").c_str(), (dir / "moved").c_str()), 0);
+    files.close_file(FileSym::datafile);
+    EXPECT_EQ(read_bytes(dir / "moved/notes"), "y");
+    EXPECT_THAT(list_dir(dir / "moved"), ElementsAre("notes"));
+}
+
+// A directory that takes no new file: the save overwrites the file itself
+// and says so. Root ignores permission bits, so the child becomes nobody.
+TEST(SafeSave, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    write_bytes(dir / "notes", "old old old\n");
+    chmod((dir / "notes").c_str(), 0666);
+    if (geteuid() != 0) chmod(dir.path().c_str(), 0555);
+    EXPECT_EXIT(
+        {
+            if (!test::drop_root()) _exit(2);
+            Files files;
+            files.open_write(FileSym::datafile, dir / "notes");
+            files.write(FileSym::datafile, "new\n");
+            files.close_file(FileSym::datafile);
+            _exit(files.wrote_in_place(FileSym::datafile) ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_bytes(dir / "notes"), "new\n") << "the old, longer text is cut off";
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("notes"));
+}
+
+TEST(SafeSave, InPlaceDiscardLeavesTheFileAlone) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    write_bytes(dir / "notes", "precious\n");
+    chmod((dir / "notes").c_str(), 0666);
+    if (geteuid() != 0) chmod(dir.path().c_str(), 0555);
+    EXPECT_EXIT(
+        {
+            if (!test::drop_root()) _exit(2);
+            Files files;
+            files.open_write(FileSym::datafile, dir / "notes");
+            files.write(FileSym::datafile, "junk");
+            files.discard_file(FileSym::datafile);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_bytes(dir / "notes"), "precious\n");
+}
+
+TEST(SafeSave, ANewFileInADirectoryThatTakesNoneIsAccessDenied) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    if (geteuid() != 0) chmod(dir.path().c_str(), 0555);
+    EXPECT_EXIT(
+        {
+            if (!test::drop_root()) _exit(2);
+            Files files;
+            _exit(error_of([&] { files.open_write(FileSym::datafile, dir / "new"); }) == 7005 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// An ordinary user saving a file that someone else owns in a shared
+// directory: renaming a new file over it would take it over, so it is
+// written in place and keeps its owner.
+TEST(SafeSave, WritesInPlaceWhenTheOwnerCouldNotBeKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to set up a file of another owner";
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    write_bytes(dir / "shared", "old\n");
+    chmod((dir / "shared").c_str(), 0666);
+    EXPECT_EXIT(
+        {
+            if (!test::drop_root()) _exit(2);
+            Files files;
+            files.open_write(FileSym::datafile, dir / "shared");
+            files.write(FileSym::datafile, "new\n");
+            files.close_file(FileSym::datafile);
+            _exit(files.wrote_in_place(FileSym::datafile) ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_bytes(dir / "shared"), "new\n");
+    EXPECT_EQ(stat_of(dir / "shared").st_uid, 0u);
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("shared"));
+}
+
+TEST(SafeSave, AReadOnlyFileSystemRefusesWithAccessDenied) {
+    TempDir dir;
+    mkdir((dir / "ro").c_str(), 0700);
+    write_bytes(dir / "ro/notes", "kept");
+    if (!test::private_mounts()) GTEST_SKIP() << "needs root and a private mount namespace";
+    ASSERT_EQ(mount((dir / "ro").c_str(), (dir / "ro").c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(mount(nullptr, (dir / "ro").c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    int number = error_of([&] { write_file_atomically(dir / "ro/notes", "lost"); });
+    umount2((dir / "ro").c_str(), MNT_DETACH);
+    EXPECT_EQ(number, 7005);
+    EXPECT_EQ(read_bytes(dir / "ro/notes"), "kept");
+}
+
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mkdir((dir_ / "disk").c_str(), 0700);
+        mount_.emplace(dir_ / "disk", "256k");
+        if (!mount_->ok()) GTEST_SKIP() << "needs root to mount a small tmpfs in a private namespace";
+        write_bytes(disk("notes"), original_);
+        test::fill_up(disk("filler"));
+    }
+    std::string disk(const std::string& name) const { return dir_ / ("disk/" + name); }
+    void expect_untouched() {
+        EXPECT_EQ(read_bytes(disk("notes")), original_);
+        EXPECT_THAT(list_dir(dir_ / "disk"), ElementsAre("filler", "notes")) << "no temporary file is left";
+    }
+
+    TempDir dir_;
+    std::optional<test::TmpfsMount> mount_;
+    const std::string original_ = "the only copy of my notes\n";
+    const std::string big_ = std::string(200000, 'n');
+};
+
+TEST_F(FullDisk, ASaveFailsAndKeepsTheOriginal) {
+    Files files;
+    files.open_write(FileSym::datafile, disk("notes"));
+    files.write(FileSym::datafile, big_);
+    EXPECT_EQ(error_of([&] { files.close_file(FileSym::datafile); }), 7039);
+    EXPECT_FALSE(files.is_open(FileSym::datafile));
+    expect_untouched();
+}
+
+TEST_F(FullDisk, AModifiedFileKeepsItsOriginal) {
+    Files files;
+    files.open_modify(FileSym::datafile, disk("notes"));
+    files.set_file_pos(FileSym::datafile, 0, 2);
+    files.write(FileSym::datafile, big_);
+    EXPECT_EQ(error_of([&] { files.close_file(FileSym::datafile); }), 7039);
+    expect_untouched();
+}
+
+TEST_F(FullDisk, AnAtomicWriteFails) {
+    EXPECT_EQ(error_of([&] { write_file_atomically(disk("notes"), big_); }), 7039);
+    expect_untouched();
+}
+
+TEST_F(FullDisk, ACopyFailsAndKeepsTheTarget) {
+    write_bytes(dir_ / "source", big_);
+    EXPECT_EQ(error_of([&] { copy_file(dir_ / "source", disk("notes")); }), 7039);
+    expect_untouched();
+}
+
+TEST_F(FullDisk, AppendingReportsTheFullDisk) {
+    Files files;
+    files.open_append(FileSym::pattern, disk("notes"));
+    EXPECT_EQ(error_of([&] { files.write(FileSym::pattern, big_); }), 7039);
+    files.close_file(FileSym::pattern);
+}
+
+// ---------------------------------------------------------------------------
+// Modify and append
+
+TEST(Modify, OpenAndCloseLeavesTheFileAsItWas) {
+    TempDir dir;
+    write_bytes(dir / "f", "20          \r\nsome text\r\n");
+    set_mtime(dir / "f", 1000000000, 5);
+    Files files;
+    files.open_modify(FileSym::datafile, dir / "f");
+    EXPECT_EQ(files.read_line(FileSym::datafile), "20          ");
+    files.close_file(FileSym::datafile);
+    EXPECT_EQ(read_bytes(dir / "f"), "20          \r\nsome text\r\n");
+    EXPECT_EQ(stat_of(dir / "f").st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(stat_of(dir / "f").st_mtim.tv_nsec, 5);
+}
+
+TEST(Modify, CreatesAMissingFile) {
+    TempDir dir;
+    Files files;
+    files.open_modify(FileSym::datafile, dir / "new");
+    EXPECT_FALSE(files.read_line(FileSym::datafile));
+    files.close_file(FileSym::datafile);
+    EXPECT_TRUE(file_exists(dir / "new"));
+    EXPECT_EQ(read_bytes(dir / "new"), "");
+}
+
+TEST(Modify, WritesOverThePositionLineInPlace) {
+    TempDir dir;
+    const std::string first = "20" + std::string(10, ' ');
+    write_bytes(dir / "diet", first + "\nmonday: lentils\n");
+    Files files;
+    files.open_modify(FileSym::datafile, dir / "diet");
+    files.set_file_pos(FileSym::datafile, 0, 0);
+    files.write(FileSym::datafile, "345    ");
+    files.close_file(FileSym::datafile);
+    EXPECT_EQ(read_bytes(dir / "diet"), "345" + std::string(9, ' ') + "\nmonday: lentils\n");
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("diet"));
+}
+
+struct PositionCase {
+    const char* what;
+    std::function<void(Files&)> steps;
+    std::string result;
+};
+
+class Positions : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(Positions, MoveWhereTheNextWriteGoes) {
+    TempDir dir;
+    write_bytes(dir / "f", "abcdef\n");
+    Files files;
+    files.open_modify(FileSym::datafile, dir / "f");
+    GetParam().steps(files);
+    files.close_file(FileSym::datafile);
+    EXPECT_EQ(read_bytes(dir / "f"), GetParam().result) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Positions,
+    ::testing::Values(
+        PositionCase{"from the start", [](Files& f) { f.set_file_pos(D, 2, 0); f.write(D, "XY"); }, "abXYef\n"},
+        PositionCase{"a fraction is cut off", [](Files& f) { f.set_file_pos(D, 2.9, 0); f.write(D, "X"); },
+                     "abXdef\n"},
+        PositionCase{"from the current position",
+                     [](Files& f) {
+                         f.set_file_pos(D, 1, 0);
+                         f.set_file_pos(D, 2, 1);
+                         f.write(D, "X");
+                     },
+                     "abcXef\n"},
+        PositionCase{"back from the end", [](Files& f) { f.set_file_pos(D, -3, 2); f.write(D, "XY"); }, "abcdXY\n"},
+        PositionCase{"at the end extends", [](Files& f) { f.set_file_pos(D, 0, 2); f.write(D, "more"); },
+                     "abcdef\nmore"},
+        PositionCase{"past the end fills with zero bytes",
+                     [](Files& f) { f.set_file_pos(D, 2, 2); f.write(D, "Z"); }, std::string("abcdef\n\0\0Z", 10)},
+        PositionCase{"after reading a line",
+                     [](Files& f) {
+                         f.read_line(D);
+                         f.write(D, "next");
+                     },
+                     "abcdef\nnext"},
+        PositionCase{"writing moves the position for reading",
+                     [](Files& f) {
+                         f.write(D, "AB");
+                         EXPECT_EQ(f.read_line(D), "cdef");
+                     },
+                     "ABcdef\n"}));
+
+TEST(Append, CreatesTheFileAndAddsAtTheEnd) {
+    TempDir dir;
+    Files files;
+    for (const char* run : {"first\n", "second\n"}) {
+        files.open_append(FileSym::pattern, dir / "pattern");
+        files.set_file_pos(FileSym::pattern, 0, 0);  // appending ignores the position
+        files.write(FileSym::pattern, run);
+        files.close_file(FileSym::pattern);
+    }
+    EXPECT_EQ(read_bytes(dir / "pattern"), "first\nsecond\n");
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+TEST(CopyFile, CopiesTheBytesTheModeAndTheDate) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 7);
+    write_bytes(dir / "from", bytes);
+    chmod((dir / "from").c_str(), 0750);
+    set_mtime(dir / "from", 700000000, 123456789);
+    write_bytes(dir / "to", "to be replaced");
+    copy_file(dir / "from", dir / "to");
+    EXPECT_EQ(read_bytes(dir / "to"), bytes);
+    struct stat st = stat_of(dir / "to");
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 700000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("from", "to"));
+}
+
+TEST(CopyFile, CopiesAnEmptyFile) {
+    TempDir dir;
+    write_bytes(dir / "from", "");
+    copy_file(dir / "from", dir / "to");
+    EXPECT_TRUE(file_exists(dir / "to"));
+    EXPECT_EQ(read_bytes(dir / "to"), "");
+}
+
+struct SelfCopyCase {
+    const char* what;
+    std::function<std::string(const TempDir&)> target;
+};
+
+class CopyOntoItself : public ::testing::TestWithParam<SelfCopyCase> {};
+
+TEST_P(CopyOntoItself, DoesNothing) {
+    TempDir dir;
+    write_bytes(dir / "notes", "keep me\n");
+    set_mtime(dir / "notes", 900000000, 0);
+    std::string target = GetParam().target(dir);
+    EXPECT_NO_THROW(copy_file(dir / "notes", target));
+    EXPECT_EQ(read_bytes(dir / "notes"), "keep me\n");
+    EXPECT_EQ(stat_of(dir / "notes").st_mtim.tv_sec, 900000000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CopyOntoItself,
+    ::testing::Values(SelfCopyCase{"same name", [](const TempDir& d) { return d / "notes"; }},
+                      SelfCopyCase{"dot slash", [](const TempDir& d) { return d / "./notes"; }},
+                      SelfCopyCase{"double slash", [](const TempDir& d) { return d.path() + "//notes"; }},
+                      SelfCopyCase{"symbolic link",
+                                   [](const TempDir& d) {
+                                       symlink("notes", (d / "link").c_str());
+                                       return d / "link";
+                                   }},
+                      SelfCopyCase{"hard link",
+                                   [](const TempDir& d) {
+                                       link((d / "notes").c_str(), (d / "hard").c_str());
+                                       return d / "hard";
+                                   }}),
+    case_name<SelfCopyCase>);
+
+TEST(RenameFile, MovesTheFile) {
+    TempDir dir;
+    write_bytes(dir / "orvane.log", "log");
+    rename_file(dir / "orvane.log", dir / "combo02");
+    EXPECT_FALSE(file_exists(dir / "orvane.log"));
+    EXPECT_EQ(read_bytes(dir / "combo02"), "log");
+}
+
+TEST(RenameFile, NeverReplacesAnExistingFile) {
+    TempDir dir;
+    write_bytes(dir / "orvane.log", "log");
+    write_bytes(dir / "combo02", "combo");
+    EXPECT_EQ(error_of([&] { rename_file(dir / "orvane.log", dir / "combo02"); }), 7080);
+    EXPECT_EQ(read_bytes(dir / "orvane.log"), "log");
+    EXPECT_EQ(read_bytes(dir / "combo02"), "combo");
+}
+
+TEST(DeleteFile, RemovesAFileAndIgnoresAMissingOne) {
+    TempDir dir;
+    write_bytes(dir / "x.bak", "x");
+    delete_file(dir / "x.bak");
+    EXPECT_FALSE(file_exists(dir / "x.bak"));
+    EXPECT_NO_THROW(delete_file(dir / "x.bak"));
+    EXPECT_NO_THROW(delete_file(dir / "nodir/x"));
+    EXPECT_NO_THROW(delete_file(""));
+}
+
+TEST(DeleteFile, RemovesALinkAndNotWhatItPointsTo) {
+    TempDir dir;
+    write_bytes(dir / "target", "x");
+    symlink("target", (dir / "link").c_str());
+    delete_file(dir / "link");
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("target"));
+}
+
+TEST(DeleteFile, AProtectedFileIsAccessDenied) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    write_bytes(dir / "keep", "x");
+    if (geteuid() != 0) chmod(dir.path().c_str(), 0555);
+    EXPECT_EXIT(
+        {
+            if (!test::drop_root()) _exit(2);
+            _exit(error_of([&] { delete_file(dir / "keep"); }) == 7005 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(file_exists(dir / "keep"));
+}
+
+struct ExistsCase {
+    const char* name;
+    bool exists;
+};
+
+class FileExists : public ::testing::TestWithParam<ExistsCase> {};
+
+TEST_P(FileExists, TellsWhetherTheNameIsTaken) {
+    TempDir dir;
+    write_bytes(dir / "file", "x");
+    mkdir((dir / "dir").c_str(), 0700);
+    symlink("nowhere", (dir / "dangling").c_str());
+    std::string name = *GetParam().name ? dir / GetParam().name : "";
+    EXPECT_EQ(file_exists(name), GetParam().exists) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileExists,
+                         ::testing::Values(ExistsCase{"file", true}, ExistsCase{"dir", true},
+                                           ExistsCase{"dangling", true}, ExistsCase{"missing", false},
+                                           ExistsCase{"file/x", false}, ExistsCase{"", false}));
+
+TEST(ReadFileText, GivesTheWholeFileAsItIs) {
+    TempDir dir;
+    const std::string bytes("line 1\r\nline\0 2\n\x1A", 17);
+    write_bytes(dir / "f", bytes);
+    EXPECT_EQ(read_file_text(dir / "f"), bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Directory search
+
+struct FindCase {
+    std::string mask;
+    std::vector<std::string> names;
+};
+
+class FindFiles : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(FindFiles, ListsTheMatchingFilesSorted) {
+    TempDir dir;
+    for (const char* name : {"NOTES", "diet", "notes.txt", "a.bak", "B.BAK", "c.bak.old", ".hidden", "pattern",
+                             "x.y.z"})
+        write_bytes(dir / name, "x");
+    mkdir((dir / "sub").c_str(), 0700);
+    mkdir((dir / "dir.bak").c_str(), 0700);
+    mkfifo((dir / "fifo").c_str(), 0600);
+    symlink("sub", (dir / "dirlink").c_str());
+    symlink("diet", (dir / "filelink").c_str());
+    symlink("nowhere", (dir / "dangling.bak").c_str());
+    symlink("nowhere", (dir / "dangling").c_str());
+    EXPECT_THAT(find_files(dir / GetParam().mask), ElementsAreArray(GetParam().names)) << GetParam().mask;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FindFiles,
+    ::testing::Values(
+        FindCase{"*.", {"NOTES", "diet", "filelink", "pattern"}},
+        FindCase{"*.bak", {"B.BAK", "a.bak", "dangling.bak"}},
+        FindCase{"*.BAK", {"B.BAK", "a.bak", "dangling.bak"}},
+        FindCase{"*",
+                 {".hidden", "B.BAK", "NOTES", "a.bak", "c.bak.old", "dangling", "dangling.bak", "diet", "fifo",
+                  "filelink", "notes.txt", "pattern", "x.y.z"}},
+        FindCase{"", {".hidden", "B.BAK", "NOTES", "a.bak", "c.bak.old", "dangling", "dangling.bak", "diet", "fifo",
+                      "filelink", "notes.txt", "pattern", "x.y.z"}},
+        FindCase{"pattern.", {"pattern"}}, FindCase{"PATTERN.", {"pattern"}}, FindCase{"notes", {"NOTES"}},
+        FindCase{"n?tes.*", {"notes.txt"}}, FindCase{"*.*", {".hidden", "B.BAK", "a.bak", "c.bak.old",
+                                                              "dangling.bak", "notes.txt", "x.y.z"}},
+        FindCase{"*.z", {"x.y.z"}}, FindCase{"nothing*", {}}));
+
+TEST(FindFilesIn, TheCurrentDirectoryWhenThePatternHasNoDirectory) {
+    TempDir dir;
+    test::CurrentDirGuard cwd;
+    write_bytes(dir / "RECIPE1", "x");
+    write_bytes(dir / "old.bak", "x");
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    EXPECT_THAT(find_files("*."), ElementsAre("RECIPE1"));
+    EXPECT_THAT(find_files("*.bak"), ElementsAre("old.bak"));
+}
+
+struct MaskCase {
+    const char* mask;
+    const char* name;
+    bool matches;
+};
+
+class MatchesMask : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(MatchesMask, FollowsTheDosRules) {
+    EXPECT_EQ(matches_mask(GetParam().mask, GetParam().name), GetParam().matches)
+        << GetParam().mask << " on " << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MatchesMask,
+                         ::testing::Values(MaskCase{"*.", "NOTES", true}, MaskCase{"*.", "notes.txt", false},
+                                           MaskCase{"*.", ".profile", false}, MaskCase{"*.", "", true},
+                                           MaskCase{"*.bak", "X.BAK", true}, MaskCase{"*.bak", "x.bak.txt", false},
+                                           MaskCase{"*.bak", "xbak", false}, MaskCase{"a*b*c", "aXXbYYc", true},
+                                           MaskCase{"a*b*c", "aXXbYY", false}, MaskCase{"?", "", false},
+                                           MaskCase{"??", "ab", true}, MaskCase{"r*1.", "RECIPE1", true},
+                                           MaskCase{"r*1.", "RECIPE1.TXT", false}, MaskCase{"**", "x", true}));
+
+// ---------------------------------------------------------------------------
+// DOS error codes
+
+TEST(DosErrors, MapErrnoToTheDosCode) {
+    const std::pair<int, int> table[] = {
+        {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},  {ENFILE, 4},
+        {EACCES, 5},  {EPERM, 5},   {EROFS, 5},        {ENOSPC, 39}, {EDQUOT, 39}, {EEXIST, 80},
+        {EIO, 31},    {EINVAL, 31}, {EXDEV, 31},       {0, 31}};
+    for (auto [errno_value, code] : table) {
+        EXPECT_EQ(dos_error_code(errno_value), code) << "errno " << errno_value;
+        EXPECT_EQ(error_of([&] { raise_dos_error(errno_value); }), 7000 + code);
+    }
+}
+
+}  // namespace
+}  // namespace dt

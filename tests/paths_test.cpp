@@ -1,0 +1,138 @@
+// Joining and splitting path names, "~", and the current directory.
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/errors.h"
+#include "support/temp_dir.h"
+
+namespace dt {
+namespace {
+
+using Pair = std::pair<std::string, std::string>;
+
+TEST(SplitPath, GivesDirectoryAndName) {
+    const std::pair<std::string, Pair> table[] = {
+        {"/home/u/FOODS/RECIPE2", {"/home/u/FOODS/", "RECIPE2"}},
+        {"RECIPE2", {"", "RECIPE2"}},
+        {"foods/diet", {"foods/", "diet"}},
+        {"/a/", {"/a/", ""}},
+        {"/", {"/", ""}},
+        {"", {"", ""}},
+        {"./x.txt", {"./", "x.txt"}},
+    };
+    for (const auto& [path, parts] : table) EXPECT_EQ(split_path(path), parts) << path;
+}
+
+TEST(SplitExt, LooksAtTheFileNameOnly) {
+    const std::pair<std::string, Pair> table[] = {
+        {"RECIPE2", {"RECIPE2", ""}},
+        {"NOTES.TXT", {"NOTES", ".TXT"}},
+        {"x.tar.gz", {"x", ".gz"}},
+        {"/a.b/c", {"/a.b/c", ""}},
+        {"/a.b/c.d", {"/a.b/c", ".d"}},
+        {"game.", {"game", "."}},
+        {".profile", {"", ".profile"}},
+        {"/home/u/GAME.EXE", {"/home/u/GAME", ".EXE"}},
+        {"", {"", ""}},
+    };
+    for (const auto& [path, parts] : table) EXPECT_EQ(split_ext(path), parts) << path;
+}
+
+TEST(ComposePath, ResolvesANameAgainstADirectory) {
+    test::EnvGuard home("HOME", "/home/cook");
+    const std::pair<Pair, std::string> table[] = {
+        {{"", "diet"}, "diet"},
+        {{"foods", "diet"}, "foods/diet"},
+        {{"foods/", "diet"}, "foods/diet"},
+        {{"/", "diet"}, "/diet"},
+        {{"/mnt/a", "/abs/name"}, "/abs/name"},
+        {{"~", "diet"}, "/home/cook/diet"},
+        {{"~/foods", "*.bak"}, "/home/cook/foods/*.bak"},
+        {{"~cook/x", "y"}, "~cook/x/y"},
+        {{"foods", "~/diet"}, "/home/cook/diet"},
+    };
+    for (const auto& [args, path] : table) EXPECT_EQ(compose_path(args.first, args.second), path) << args.first;
+}
+
+TEST(ExpandHome, UsesHomeOrThePasswordEntry) {
+    {
+        test::EnvGuard home("HOME", "/home/cook/");
+        EXPECT_EQ(expand_home("~"), "/home/cook/");
+        EXPECT_EQ(expand_home("~/x"), "/home/cook/x");
+        EXPECT_EQ(expand_home("a~/x"), "a~/x");
+    }
+    {
+        test::EnvGuard home("HOME", "/");
+        EXPECT_EQ(expand_home("~/x"), "/x");
+    }
+    {
+        test::EnvGuard home("HOME", std::nullopt);
+        std::string expanded = expand_home("~/x");
+        EXPECT_EQ(expanded.front(), '/') << "the password entry's home";
+        EXPECT_EQ(expanded.substr(expanded.size() - 2), "/x");
+    }
+}
+
+class CurrentDir : public ::testing::Test {
+protected:
+    test::CurrentDirGuard cwd_;
+    test::TempDir dir_;
+};
+
+TEST_F(CurrentDir, IsAbsoluteAndEndsInASlash) {
+    change_dir(dir_.path());
+    EXPECT_EQ(current_dir(), dir_.path() + "/");
+    change_dir("/");
+    EXPECT_EQ(current_dir(), "/");
+}
+
+TEST_F(CurrentDir, ChangesRelativelyAbsolutelyAndHome) {
+    mkdir((dir_ / "foods").c_str(), 0700);
+    mkdir((dir_ / "foods/old").c_str(), 0700);
+    change_dir(dir_.path());
+    change_dir("foods");
+    EXPECT_EQ(current_dir(), dir_ / "foods/");
+    change_dir("old/..");
+    EXPECT_EQ(current_dir(), dir_ / "foods/");
+    change_dir("");
+    EXPECT_EQ(current_dir(), dir_ / "foods/") << "an empty answer stays put";
+    test::EnvGuard home("HOME", dir_.path());
+    change_dir("/");
+    change_dir("~/foods/old");
+    EXPECT_EQ(current_dir(), dir_ / "foods/old/");
+    change_dir("~");
+    EXPECT_EQ(current_dir(), dir_.path() + "/");
+}
+
+TEST_F(CurrentDir, FailuresAreDosErrors) {
+    test::write_bytes(dir_ / "file", "x");
+    change_dir(dir_.path());
+    auto number = [](const std::string& path) {
+        try {
+            change_dir(path);
+        } catch (const RuntimeError& e) {
+            return e.number;
+        }
+        return 0;
+    };
+    EXPECT_EQ(number("missing"), 7003);
+    EXPECT_EQ(number("file"), 7003);
+    EXPECT_EQ(current_dir(), dir_.path() + "/") << "a failed change stays put";
+}
+
+TEST_F(CurrentDir, ARemovedCurrentDirectoryIsPathNotFound) {
+    mkdir((dir_ / "gone").c_str(), 0700);
+    change_dir(dir_ / "gone");
+    rmdir((dir_ / "gone").c_str());
+    try {
+        current_dir();
+        FAIL() << "no error";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number, 7003);
+    }
+}
+
+}  // namespace
+}  // namespace dt
