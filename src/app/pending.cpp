@@ -12,6 +12,5 @@ void notYet(Runtime& rt) {
 }  // namespace
 
 void pantry(Runtime& rt) { notYet(rt); }
-void graphFoods(Runtime& rt) { notYet(rt); }
 
 }  // namespace dt

@@ -1,0 +1,34 @@
+// "Graph Foods": the combinations of "Determine Foods" charted one page per
+// candidate, six 3-D bars against a fixed daily requirement.
+#pragma once
+
+#include <string_view>
+
+#include "analysis/combination.h"
+#include "platform/graphics.h"
+
+namespace dt {
+
+// The daily requirement the bars are measured against.
+struct DailyRequirement {
+    static constexpr int calories = 2025;
+    static constexpr int fat = 68;
+    static constexpr int cholesterol = 225;
+    static constexpr int sodium = 2200;
+    static constexpr int fiber = 20;
+    static constexpr int protein = 45;
+};
+
+enum class ChartEnd { finished, again };
+
+// The pair analysis, the graphics start and the walk of pages. Graphics are
+// always closed when it returns, with the text screen as it was. Without
+// graphics hardware it raises the library's error like any other failure.
+ChartEnd chartCombinations(Runtime& rt, const FoodEntry& entry, bool hardware = true);
+// One page on the cleared graphics screen: the candidate's cumulative
+// values, with the candidate's, the first and the second food's names.
+void drawRequirementChart(Graphics& g, const ResultLine& values, std::string_view firstName,
+                          std::string_view secondName);
+void setChartColours(Graphics& g, int driver);
+
+}  // namespace dt
