@@ -1,0 +1,58 @@
+// Signals of a full-screen terminal program. Ending signals (SIGINT,
+// SIGTERM, SIGHUP) set a flag and give the terminal back at once; the main
+// loop notices the flag and ends in order. A crash gives the terminal back
+// and dies as it would have, core dump included. A resize sets a flag for
+// the terminal backend. SIGPIPE is ignored.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <string_view>
+
+namespace dt {
+
+// Installs the handlers; later calls do nothing.
+void install_signal_handlers();
+
+// 0, or the ending signal that has arrived.
+int pending_termination();
+// Throws Terminated when an ending signal has arrived.
+void throw_if_terminating();
+// Forgets an ending signal (for tests that raise one on purpose).
+void clear_pending_termination();
+
+// Whether the terminal was resized since the last call.
+bool take_resize();
+
+// A descriptor that turns readable when a handled signal arrives, so a
+// poll() wakes for it; -1 before the handlers are installed.
+int signal_wakeup_fd();
+void drain_signal_wakeups();
+
+// What the handlers give back to the terminal: the modes `modes` on
+// `mode_fd`, and the bytes `leave` (leave the alternate screen, show the
+// cursor) written to `out_fd`. Given back once; set again to re-arm.
+void set_terminal_restore(int mode_fd, int out_fd, const termios& modes, std::string_view leave);
+void clear_terminal_restore();
+
+// While one lives, SIGINT and SIGQUIT are ignored: Ctrl-C in a child
+// program (the user's shell) is for the child alone.
+class InterruptsIgnored {
+public:
+    InterruptsIgnored();
+    ~InterruptsIgnored();
+    InterruptsIgnored(const InterruptsIgnored&) = delete;
+    InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+
+private:
+    struct sigaction old_int_ {};
+    struct sigaction old_quit_ {};
+};
+
+// For a child process between fork and exec: every signal back to its
+// default and none blocked, so the child does not inherit the ignored
+// SIGPIPE, SIGINT or SIGQUIT. Async-signal-safe.
+void reset_signals_for_child();
+
+}  // namespace dt
