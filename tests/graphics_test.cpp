@@ -172,11 +172,11 @@ TEST(GraphicsLine, PaintsBothEndsAndOnePixelPerStep) {
         int x1, y1, x2, y2;
     };
     const Case cases[] = {
-        {50, 359, 600, 359},  // the base line
-        {50, 359, 50, 120},   // the axis, drawn upwards
-        {10, 10, 10, 10},     // a single point
-        {0, 0, 639, 479},     // corner to corner
-        {600, 20, 3, 31},     // shallow, right to left
+        {50, 359, 600, 359},   // the base line
+        {50, 359, 50, 120},    // the axis, drawn upwards
+        {10, 10, 10, 10},      // a single point
+        {0, 0, 639, 479},      // corner to corner
+        {600, 20, 3, 31},      // shallow, right to left
         {200, 400, 215, 100},  // steep
     };
     for (const Case& c : cases) {
@@ -184,8 +184,10 @@ TEST(GraphicsLine, PaintsBothEndsAndOnePixelPerStep) {
         g.set_colour(5);
         ASSERT_EQ(g.line(c.x1, c.y1, c.x2, c.y2), gfx::kOk);
         const auto painted = pixels_of(g, 5);
-        const std::size_t steps = static_cast<std::size_t>(std::max(std::abs(c.x2 - c.x1), std::abs(c.y2 - c.y1)));
-        EXPECT_EQ(painted.size(), steps + 1) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
+        const std::size_t steps =
+            static_cast<std::size_t>(std::max(std::abs(c.x2 - c.x1), std::abs(c.y2 - c.y1)));
+        EXPECT_EQ(painted.size(), steps + 1)
+            << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
         EXPECT_TRUE(painted.count({c.x1, c.y1})) << "start of " << c.x1 << "," << c.y1;
         EXPECT_TRUE(painted.count({c.x2, c.y2})) << "end of " << c.x2 << "," << c.y2;
         // One pixel for each step along the longer axis.
@@ -208,8 +210,9 @@ TEST(GraphicsLine, FollowsTheIdealLineRounded) {
               (std::set<Point>{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}}));
     g.clear();
     g.line(10, 10, 12, 16);  // x = 10 + (y - 10) / 3
-    EXPECT_EQ(pixels_of(g, 4), (std::set<Point>{{10, 10}, {10, 11}, {11, 12}, {11, 13}, {11, 14},
-                                                 {12, 15}, {12, 16}}));
+    EXPECT_EQ(
+        pixels_of(g, 4),
+        (std::set<Point>{{10, 10}, {10, 11}, {11, 12}, {11, 13}, {11, 14}, {12, 15}, {12, 16}}));
 }
 
 TEST(GraphicsLine, IsClippedAtTheEdges) {
@@ -300,7 +303,9 @@ TEST(GraphicsBar, TopAndSideFacesAreOutlinesOnly) {
                                       {b.right + 5, b.bottom - 5}})
         EXPECT_EQ(g.index_at(p.first, p.second), 5) << p.first << "," << p.second;
     // Inside the faces: untouched background, never the fill.
-    for (Point p : std::vector<Point>{{130, b.top - 5}, {b.left + 8, b.top - 3}, {b.right + 5, 250},
+    for (Point p : std::vector<Point>{{130, b.top - 5},
+                                      {b.left + 8, b.top - 3},
+                                      {b.right + 5, 250},
                                       {b.right + 3, b.bottom - 10}})
         EXPECT_EQ(g.index_at(p.first, p.second), 0) << p.first << "," << p.second;
     // Nothing beyond the faces.
@@ -399,7 +404,8 @@ TEST(GraphicsFill, EachPatternPaintsItsBitmap) {
         const auto& rows = gfx::fill_pattern_rows(p);
         for (int y = 1; y < 31; ++y)
             for (int x = 1; x < 31; ++x)
-                ASSERT_EQ(g.index_at(x, y), (rows[static_cast<std::size_t>(y % 8)] & (0x80 >> (x % 8))) ? 14 : 0)
+                ASSERT_EQ(g.index_at(x, y),
+                          (rows[static_cast<std::size_t>(y % 8)] & (0x80 >> (x % 8))) ? 14 : 0)
                     << "pattern " << p << " at " << x << "," << y;
     }
     EXPECT_EQ(gfx::fill_pattern_rows(gfx::kEmptyFill), (std::array<std::uint8_t, 8>{}));
@@ -413,9 +419,22 @@ TEST(GraphicsFill, UserPattern) {
     ASSERT_EQ(g.set_user_fill_pattern({0x80, 0, 0, 0, 0, 0, 0, 0}, 3), gfx::kOk);
     EXPECT_EQ(g.fill_pattern(), gfx::kUserFill);
     g.bar_3d(0, 0, 40, 40, 0, false);
-    EXPECT_EQ(pixels_of(g, 3), (std::set<Point>{{8, 8}, {16, 8}, {24, 8}, {32, 8}, {8, 16}, {16, 16},
-                                                {24, 16}, {32, 16}, {8, 24}, {16, 24}, {24, 24},
-                                                {32, 24}, {8, 32}, {16, 32}, {24, 32}, {32, 32}}));
+    EXPECT_EQ(pixels_of(g, 3), (std::set<Point>{{8, 8},
+                                                {16, 8},
+                                                {24, 8},
+                                                {32, 8},
+                                                {8, 16},
+                                                {16, 16},
+                                                {24, 16},
+                                                {32, 16},
+                                                {8, 24},
+                                                {16, 24},
+                                                {24, 24},
+                                                {32, 24},
+                                                {8, 32},
+                                                {16, 32},
+                                                {24, 32},
+                                                {32, 32}}));
     // Selecting pattern 12 by number uses the same pattern.
     g.clear();
     g.set_fill_style(gfx::kSolidFill, 1);
@@ -548,7 +567,8 @@ TEST(Font8x8, HasEveryPrintableAsciiCharacter) {
     for (char32_t c = 0x20; c < 0x7F; ++c) {
         EXPECT_TRUE(font8x8_has(c)) << static_cast<int>(c);
         const auto& rows = font8x8_glyph(c).rows;
-        const bool blank = std::all_of(rows.begin(), rows.end(), [](std::uint8_t r) { return r == 0; });
+        const bool blank =
+            std::all_of(rows.begin(), rows.end(), [](std::uint8_t r) { return r == 0; });
         EXPECT_EQ(blank, c == U' ') << static_cast<int>(c);
     }
     // Distinct glyphs for characters that are easily confused.

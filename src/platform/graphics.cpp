@@ -262,8 +262,8 @@ void Graphics::fill_rect(int left, int top, int right, int bottom) {
     top = std::max(top, 0);
     right = std::min(right, kWidth - 1);
     bottom = std::min(bottom, height_ - 1);
-    const auto& rows = fill_pattern_ == gfx::kUserFill ? user_pattern_
-                                                       : gfx::fill_pattern_rows(fill_pattern_);
+    const auto& rows =
+        fill_pattern_ == gfx::kUserFill ? user_pattern_ : gfx::fill_pattern_rows(fill_pattern_);
     const auto ink = static_cast<std::uint8_t>(fill_colour_);
     for (int y = top; y <= bottom; ++y) {
         const std::uint8_t bits = rows[static_cast<std::size_t>(y & 7)];
