@@ -1,0 +1,33 @@
+#include "app/entry.h"
+
+#include <string>
+
+#include "app/shell.h"
+#include "platform/errors.h"
+#include "platform/messages.h"
+
+namespace dt {
+
+int runProgram(Terminal& terminal, Clock& clock) {
+    Runtime rt(terminal, clock);
+    rt.load_settings(kSettingsFile);
+    try {
+        runApplication(rt);
+    } catch (const ExitRequest& e) {
+        rt.refresh();
+        return e.status;
+    } catch (const Terminated& t) {
+        return 128 + t.signal;
+    } catch (const RuntimeError& e) {
+        // No trap of the program was left to catch it: the facility's own
+        // report, at the cursor of whatever is on the screen.
+        rt.write_to(Device::screen);
+        rt.write_text("\nRun-time error " + error_text(kMessageFile, e.number).message);
+        rt.write_text("\nProgram terminated with fail");
+        rt.refresh();
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace dt

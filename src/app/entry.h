@@ -1,0 +1,15 @@
+// The program from start to end on a given terminal and clock: what main
+// runs, and what tests run on the scripted terminal.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/terminal.h"
+
+namespace dt {
+
+// Runs dietrak in the current directory; returns the exit status: 0 after
+// "Return to DOS", 1 when start-up or an untrapped run-time error ended it,
+// 128 + the signal when a terminating signal did.
+int runProgram(Terminal& terminal, Clock& clock);
+
+}  // namespace dt

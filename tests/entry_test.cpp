@@ -1,0 +1,44 @@
+#include "app/entry.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "support/harness.h"
+
+namespace dt {
+namespace {
+
+TEST(Entry, ReturnToDosEndsWithZeroAndKeepsSettings) {
+    test::TempDir dir;
+    dir.seed_all();
+    ScriptedTerminal term;
+    FakeClock clock;
+    term.keys({'6'});
+    EXPECT_EQ(runProgram(term, clock), 0);
+    EXPECT_TRUE(dir.exists("food52.cfg"));
+    // The farewell screen is what the terminal was last shown.
+    EXPECT_EQ(test::cells_text(term.screen(), 11, 30, 17), "HAVE A GREAT DAY!");
+}
+
+TEST(Entry, MissingConfigurationEndsWithOne) {
+    test::TempDir dir;
+    ScriptedTerminal term;
+    FakeClock clock;
+    term.keys({' '});
+    EXPECT_EQ(runProgram(term, clock), 1);
+    EXPECT_FALSE(dir.exists("food52.cfg"));
+}
+
+TEST(Entry, CorruptedDataEndsWithOneWithoutWaiting) {
+    test::TempDir dir;
+    dir.seed_all();
+    dir.write("colorcfg.dat", "7\n7\n");
+    ScriptedTerminal term;
+    FakeClock clock;
+    EXPECT_EQ(runProgram(term, clock), 1);
+    EXPECT_NE(test::screen_dump(term.screen()).find("Corrupted data in colorcfg.dat or headcfg.dat files"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace dt
