@@ -1,5 +1,6 @@
 // Cost of one chart page: drawn, turned into 80 x 25 cells, and encoded as a
-// sixel image.
+// sixel image. libchafa works in threads of its own, so the conversions count
+// the CPU time of the whole process.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -83,7 +84,7 @@ void BM_ChartPageToCells(benchmark::State& state) {
         benchmark::DoNotOptimize(grid);
     }
 }
-BENCHMARK(BM_ChartPageToCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartPageToCells)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The same with a fresh converter for each page.
 void BM_ChartPageToCellsOneOff(benchmark::State& state) {
@@ -93,7 +94,7 @@ void BM_ChartPageToCellsOneOff(benchmark::State& state) {
         benchmark::DoNotOptimize(dt::page_cells(g));
     }
 }
-BENCHMARK(BM_ChartPageToCellsOneOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartPageToCellsOneOff)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_ChartPageToSixels(benchmark::State& state) {
     dt::Graphics g = open_page();
@@ -106,6 +107,6 @@ void BM_ChartPageToSixels(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_ChartPageToSixels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartPageToSixels)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
