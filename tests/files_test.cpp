@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "platform/errors.h"
@@ -484,6 +485,73 @@ TEST(SafeSave, AReadOnlyFileSystemRefusesWithAccessDenied) {
     umount2((dir / "ro").c_str(), MNT_DETACH);
     EXPECT_EQ(number, 7005);
     EXPECT_EQ(read_bytes(dir / "ro/notes"), "kept");
+}
+
+// A file its user may not write is write-protected: nothing replaces or
+// deletes it, although the directory would allow both.
+struct ProtectedCase {
+    const char* what;
+    std::function<void(const TempDir&)> run;
+};
+
+class WriteProtected : public ::testing::TestWithParam<ProtectedCase> {};
+
+TEST_P(WriteProtected, IsAccessDeniedAndKeepsTheFile) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    write_bytes(dir / "GAME", "keep me");
+    write_bytes(dir / "source", "other");
+    chmod((dir / "source").c_str(), 0644);
+    chmod((dir / "GAME").c_str(), 0444);
+    if (geteuid() == 0) chown((dir / "GAME").c_str(), test::kNobody, test::kNobody);
+    EXPECT_EXIT(
+        {
+            if (!test::drop_root()) _exit(2);
+            int number = error_of([&] { GetParam().run(dir); });
+            if (number != 7005) {
+                std::fprintf(stderr, "error %d", number);
+                _exit(3);
+            }
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << GetParam().what;
+    EXPECT_EQ(read_bytes(dir / "GAME"), "keep me");
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("GAME", "source"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WriteProtected,
+    ::testing::Values(
+        ProtectedCase{"open_write",
+                      [](const TempDir& d) {
+                          Files f;
+                          f.open_write(D, d / "GAME");
+                      }},
+        ProtectedCase{"open_modify",
+                      [](const TempDir& d) {
+                          Files f;
+                          f.open_modify(D, d / "GAME");
+                      }},
+        ProtectedCase{"open_append",
+                      [](const TempDir& d) {
+                          Files f;
+                          f.open_append(D, d / "GAME");
+                      }},
+        ProtectedCase{"atomic write", [](const TempDir& d) { write_file_atomically(d / "GAME", "lost"); }},
+        ProtectedCase{"copy onto it", [](const TempDir& d) { copy_file(d / "source", d / "GAME"); }},
+        ProtectedCase{"delete", [](const TempDir& d) { delete_file(d / "GAME"); }}),
+    case_name<ProtectedCase>);
+
+TEST(WriteProtectedFile, CanStillBeRead) {
+    TempDir dir;
+    write_bytes(dir / "GAME", "line\n");
+    chmod((dir / "GAME").c_str(), 0444);
+    Files files;
+    files.open_read(D, dir / "GAME");
+    EXPECT_EQ(files.read_line(D), "line");
+    files.close_file(D);
+    EXPECT_EQ(read_file_text(dir / "GAME"), "line\n");
 }
 
 class FullDisk : public ::testing::Test {

@@ -80,6 +80,14 @@ private:
     int fd_;
 };
 
+// A file that we may not write is write-protected, as DOS's read-only
+// attribute was: neither replaced nor deleted, although the directory
+// would allow both.
+void refuse_write_protected(const std::string& path) {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS))
+        raise_dos_error(errno);
+}
+
 // Opens a regular file; a directory, pipe, device or socket is 1106 and is
 // never opened for writing (opening a pipe could block, a device could act).
 int open_regular(const std::string& name, int flags, mode_t mode = 0666) {
@@ -243,6 +251,7 @@ private:
         struct stat st;
         if (lstat(target.c_str(), &st) == 0) {
             if (!S_ISREG(st.st_mode)) raise_error(err::kDeviceNotFile);
+            refuse_write_protected(target);
             existed_ = true;
             orig_ = st;
         } else if (errno != ENOENT) {
@@ -572,10 +581,11 @@ bool file_exists(const std::string& name) {
 }
 
 void delete_file(const std::string& name) {
+    struct stat st;
+    if (lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) refuse_write_protected(name);
     if (unlink(name.c_str()) == 0) return;
     int e = errno;
     if (e == ENOENT) return;
-    struct stat st;
     if (e == EISDIR || (lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) raise_error(err::kDeviceNotFile);
     raise_dos_error(e);
 }

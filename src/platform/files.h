@@ -32,7 +32,8 @@ public:
     // An existing regular file, read only.
     void open_read(FileSym, const std::string& name);
     // Creates or empties the file - as the program sees it. The original is
-    // replaced only when close_file commits; until then it is untouched.
+    // replaced only when close_file commits; until then it is untouched. A
+    // file we may not write is write-protected (7005), as on DOS.
     void open_write(FileSym, const std::string& name);
     // Creates the file when missing; every write goes to its end at once.
     void open_append(FileSym, const std::string& name);
@@ -72,14 +73,16 @@ private:
 // Whether the name is taken: any directory entry, a directory or a dangling
 // symbolic link included, so that a check before rename_file agrees with it.
 bool file_exists(const std::string& name);
-// A missing file is no error; a directory is 1106. A symbolic link is
-// removed, not what it points to.
+// A missing file is no error; a directory is 1106; a file we may not write
+// is write-protected (7005). A symbolic link is removed, not what it points
+// to.
 void delete_file(const std::string& name);
 // Never replaces an existing entry (7080), and no other process can slip
 // one in between the check and the rename.
 void rename_file(const std::string& from, const std::string& to);
 // The copy keeps the source's modification time and permission bits (and,
-// when it replaces a file, that file's owner). Copying a file onto itself,
+// when it replaces a file, that file's owner); a write-protected target is
+// 7005. Copying a file onto itself,
 // under any name (./x, a symbolic or hard link), does nothing.
 void copy_file(const std::string& from, const std::string& to);
 // The whole file, bytes as they are.
