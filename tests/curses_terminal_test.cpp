@@ -385,6 +385,8 @@ struct ColourCase {
     std::vector<std::string> sent;  // sequences that must be among the output
 };
 
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+
 class CursesColours : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(CursesColours, MapPcColoursByName) {

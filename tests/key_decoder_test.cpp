@@ -27,6 +27,8 @@ struct Case {
     std::vector<Key> settled;  // keys that follow once the Esc delay has passed
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 std::string names(const std::vector<Key>& keys) {
     std::string s;
     for (Key k : keys) s += (s.empty() ? "" : " ") + describe_key(k);
