@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -419,6 +420,59 @@ const ColourCase kColourCases[] = {
 INSTANTIATE_TEST_SUITE_P(Terminals, CursesColours, ::testing::ValuesIn(kColourCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+struct CharCase {
+    const char* name;
+    const char* locale;
+    char32_t ch;
+    const char* shown;
+};
+
+void PrintTo(const CharCase& c, std::ostream* os) { *os << c.name; }
+
+class CursesCharacters : public ::testing::TestWithParam<CharCase> {};
+
+TEST_P(CursesCharacters, ShowOneCellEach) {
+    const CharCase& c = GetParam();
+    const char* before = std::getenv("LC_ALL");
+    const std::string saved = before ? before : "";
+    setenv("LC_ALL", c.locale, 1);
+    std::string out;
+    {
+        MemoryTerminal m("xterm-256color");
+        Grid g;
+        g.fill(Cell{U' ', kPlain});
+        g.at(3, 3) = Cell{U'<', kPlain};
+        g.at(3, 4) = Cell{c.ch, kPlain};
+        g.at(3, 5) = Cell{U'>', kPlain};
+        m.terminal->present(g, ScreenCursor{0, 0, false});
+        out = m.take();
+    }
+    if (before) setenv("LC_ALL", saved.c_str(), 1);
+    else unsetenv("LC_ALL");
+    std::setlocale(LC_CTYPE, "");
+    EXPECT_NE(out.find(std::string("<") + c.shown + ">"), std::string::npos) << c.name;
+}
+
+// clang-format off
+const CharCase kCharCases[] = {
+    {"Utf8Frame", "C.UTF-8", U'┌', "┌"},
+    {"Utf8Accent", "C.UTF-8", U'é', "é"},
+    {"Utf8WideIsPlaceholder", "C.UTF-8", U'一', "\xef\xbf\xbd"},
+    {"Utf8CombiningIsPlaceholder", "C.UTF-8", 0x0301, "\xef\xbf\xbd"},
+    {"Utf8ControlIsPlaceholder", "C.UTF-8", 0x01, "\xef\xbf\xbd"},
+    {"AsciiCorner", "C", U'┌', "+"},
+    {"AsciiDoubleCorner", "C", U'╝', "+"},
+    {"AsciiHorizontal", "C", U'═', "-"},
+    {"AsciiVertical", "C", U'│', "|"},
+    {"AsciiShade", "C", U'▒', "#"},
+    {"AsciiUnknown", "C", U'é', "?"},
+    {"AsciiLetter", "C", U'A', "A"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Locales, CursesCharacters, ::testing::ValuesIn(kCharCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // ---------------------------------------------------------------------
 // A pseudo-terminal in this process: keys typed by the test, the size set
 // by it, the output drained and kept.
@@ -610,6 +664,13 @@ TEST(Signals, PauseWakesForASignal) {
     sender.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
     clear_pending_termination();
+}
+
+TEST(Signals, BrokenPipeIsIgnored) {
+    install_signal_handlers();
+    struct sigaction sa {};
+    sigaction(SIGPIPE, nullptr, &sa);
+    EXPECT_EQ(sa.sa_handler, SIG_IGN) << "a printer that goes away is an error, not the end";
 }
 
 TEST(Signals, ResizeIsAFlag) {

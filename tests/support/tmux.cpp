@@ -136,14 +136,23 @@ TmuxSession::TmuxSession(Options options) : rows_(options.rows) {
         args.push_back(k + "=" + v);
     }
     args.push_back("sh -c " + quote(script));
-    if (run(args).status != 0) throw std::runtime_error("tmux would not start a session");
+    if (run(args).status != 0) {
+        std::error_code ec;
+        fs::remove_all(control_, ec);
+        throw std::runtime_error("tmux would not start a session");
+    }
     running_ = true;
 }
 
 TmuxSession::~TmuxSession() {
-    if (running_) run({"tmux", "-L", socket_, "kill-server"});
+    kill();
     std::error_code ec;
     fs::remove_all(control_, ec);
+}
+
+void TmuxSession::kill() {
+    if (running_) run({"tmux", "-L", socket_, "kill-server"});
+    running_ = false;
 }
 
 std::string TmuxSession::tmux(const std::vector<std::string>& args) {

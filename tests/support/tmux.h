@@ -36,6 +36,7 @@ public:
     explicit TmuxSession(Options options);
     // Ends the session and its private server.
     ~TmuxSession();
+    void kill();
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 
