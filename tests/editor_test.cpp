@@ -1,0 +1,605 @@
+#include "platform/editor.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "support/harness.h"
+
+namespace dt {
+namespace {
+
+using namespace std::string_literals;
+using test::Harness;
+
+constexpr int kMain = 0x1F, kFrame = 0x1E, kHeading = 0x70;
+constexpr const char* kPantryStatus =
+    "F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save ESC:End Only";
+constexpr const char* kLabels[8] = {"Find Patterns",       "Transfer Alt-P Log", "Change Directory/Dr",
+                                    "Delete a File",       "Delete all .bak Fil", "Copy one/all Files",
+                                    "Date, Time, Space",   "Access DOS"};
+
+// Window 13 as the Pantry has it: framed, text area at screen row 1,
+// column 1, 22 x 78. The editor lays it out as a header row, 16 text rows,
+// two status rows (the Pantry's status text is 79 characters) and three
+// rows of application keys.
+constexpr int kHeaderRow = 1, kTextTop = 2, kTextRows = 16, kStatusRow = 18, kBarTop = 20;
+
+// A table case's name in test listings, from its description.
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.what;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+std::string pad(std::string s, std::size_t n = 78) {
+    s.resize(n, ' ');
+    return s;
+}
+
+class Editor : public ::testing::Test {
+protected:
+    Editor() {
+        h.rt.open_window(13, kMain, kFrame, "THE PANTRY", 0, 0, 24, 80);
+        for (int i = 0; i < 8; ++i) h.rt.set_app_key_label(i + 1, kLabels[i]);
+        req.header = "/home/user/FOODS/DIET";
+        req.status_line = kPantryStatus;
+        req.save_name = (h.dir.path() / "DIET").string();
+    }
+
+    // Edits `text` with the keys scripted so far; they must end the editor.
+    EditResult edit(std::string text, int start = 0) {
+        req.text = std::move(text);
+        req.start_position = start;
+        EditResult r;
+        const auto ending = h.run([&] { r = edit_text(h.rt, req); });
+        EXPECT_FALSE(ending.script_ended) << "the editor wanted more keys\n" << h.dump();
+        return r;
+    }
+
+    std::string textRow(int r) const { return h.cells(kTextTop + r, 1, 78); }
+    void repeat(Key k, int n) {
+        for (int i = 0; i < n; ++i) h.term.keys({k});
+    }
+
+    Harness h;
+    EditRequest req;
+};
+
+TEST_F(Editor, LayoutOfHeaderTextStatusAndKeyBar) {
+    h.term.keys({key::kDown});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kHeaderRow, 1, 78),
+                  pad(" /home/user/FOODS/DIET", 57) + "Line 2/3  Col 1  Ins ") << h.dump();
+        EXPECT_EQ(textRow(0), pad("20          "));
+        EXPECT_EQ(textRow(1), pad("Beans and rice"));
+        EXPECT_EQ(textRow(2), pad(""));
+        EXPECT_EQ(textRow(kTextRows - 1), pad(""));
+        EXPECT_EQ(h.cells(kStatusRow, 1, 78),
+                  pad("F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save"));
+        EXPECT_EQ(h.cells(kStatusRow + 1, 1, 78), pad("ESC:End Only"));
+        EXPECT_EQ(h.cells(kBarTop, 1, 78),
+                  "Alt-F3 Find Patterns      Alt-F4 Transfer Alt-P Log Alt-F5 Change Directory/Dr");
+        EXPECT_EQ(h.cells(kBarTop + 1, 1, 78),
+                  "Alt-F6 Delete a File      Alt-F7 Delete all .bak FilAlt-F8 Copy one/all Files ");
+        EXPECT_EQ(h.cells(kBarTop + 2, 1, 78),
+                  "Alt-F9 Date, Time, Space  Alt-F10 Access DOS        or Alt-1 ... Alt-8        ");
+        // The header and the key names stand out in reverse colours.
+        EXPECT_EQ(h.attr(kHeaderRow, 1), 0x71);
+        EXPECT_EQ(h.attr(kTextTop, 1), kMain);
+        EXPECT_EQ(h.attr(kBarTop, 1), 0x71);
+        EXPECT_EQ(h.attr(kBarTop, 8), kMain);
+        EXPECT_EQ(h.term.cursor().row, kTextTop + 1);
+        EXPECT_EQ(h.term.cursor().col, 1);
+    });
+    h.term.keys({key::kEsc});
+    edit("20          \nBeans and rice\n");
+}
+
+TEST_F(Editor, UnderAHeadingInWindow20) {
+    h.rt.open_window(16, kHeading, 0, "", 1, 1, 3, 78);
+    h.rt.write_text("heading line one");
+    h.rt.open_window(20, kMain, 0, "", 4, 1, 19, 78);
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(1, 1, 16), "heading line one") << h.dump();
+        EXPECT_EQ(h.cells(4, 1, 22), " /home/user/FOODS/DIET");
+        EXPECT_EQ(h.cells(5, 1, 5), "first");
+        // 13 text rows, then the status rows and the key bar end the window.
+        EXPECT_EQ(h.cells(18, 1, 7), "F1:Help");
+        EXPECT_EQ(h.cells(19, 1, 12), "ESC:End Only");
+        EXPECT_EQ(h.cells(22, 1, 6), "Alt-F9");
+    });
+    h.term.keys({key::kEsc});
+    edit("first\n");
+}
+
+TEST_F(Editor, EscEndsOnlyAndGivesTheTextBackByteForByte) {
+    const std::string text = "20    \r\nsome\x82 text\r\n\x1A"s;
+    h.term.type("changes").keys({key::kEnter, key::kDel, key::kEsc});
+    const EditResult r = edit(text);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.text, text);
+    EXPECT_TRUE(r.changed);
+}
+
+TEST_F(Editor, F10WithoutChangesGivesTheSameBytes) {
+    const std::string text = "a\r\nb\nc"s;
+    h.term.keys({key::kDown, key::F(10)});
+    const EditResult r = edit(text);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, text);
+    EXPECT_FALSE(r.changed);
+    EXPECT_EQ(r.position, 2);
+}
+
+struct KeysCase {
+    const char* what;
+    std::string text;
+    std::vector<Key> keys;  // F10 follows
+    std::string after;
+    int position;
+};
+
+class EditorKeys : public Editor, public ::testing::WithParamInterface<KeysCase> {};
+
+TEST_P(EditorKeys, GiveTheText) {
+    const KeysCase& c = GetParam();
+    for (Key k : c.keys) h.term.keys({k});
+    h.term.keys({key::F(10)});
+    const EditResult r = edit(c.text);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.text, c.after) << c.what << "\n" << h.dump();
+    EXPECT_EQ(r.position, c.position) << c.what;
+}
+
+constexpr Key R = key::kRight, L = key::kLeft, D = key::kDown, U = key::kUp;
+const Key F4 = key::F(4), F5 = key::F(5), F6 = key::F(6), F7 = key::F(7);
+const Key SR = key::shift(key::kRight), SD = key::shift(key::kDown), SEnd = key::shift(key::kEnd);
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, EditorKeys,
+    ::testing::Values(
+        KeysCase{"F4 marks, F5 copies to the cursor", "abcdef\n", {R, F4, R, R, F4, key::kEnd, F5}, "abcdefbc\n", 6},
+        KeysCase{"F6 moves forward", "abcdef\n", {R, F4, R, R, F4, key::kEnd, F6}, "adefbc\n", 4},
+        KeysCase{"F6 moves backward", "abcdef\n", {R, R, R, F4, R, R, F4, key::kHome, F6}, "deabcf\n", 0},
+        KeysCase{"F7 deletes", "abcdef\n", {R, F4, R, R, F4, F7}, "adef\n", 1},
+        KeysCase{"the block may be marked backwards", "abcdef\n", {R, R, R, F4, L, L, F4, F7}, "adef\n", 1},
+        KeysCase{"Shift with arrows marks", "abcdef\n", {SR, SR, F7}, "cdef\n", 0},
+        KeysCase{"the Shift block stays after the cursor moves on", "abcdef\n", {SR, SR, key::kEnd, F5},
+                 "abcdefab\n", 6},
+        KeysCase{"lines with their line ends", "one\ntwo\nthree\n", {SD, key::ctrl(key::kEnd), F5},
+                 "one\ntwo\nthree\none\n", 14},
+        KeysCase{"moving lines keeps CR LF", "one\r\ntwo\r\nthree\r\n", {SD, D, D, F6},
+                 "two\r\nthree\r\none\r\n", 10},
+        KeysCase{"a block is not moved into itself", "abcdef\n", {F4, R, R, R, R, F4, L, L, F6}, "abcdef\n", 2},
+        KeysCase{"no block, nothing copied", "abc\n", {R, F5, F6, F7}, "abc\n", 1},
+        KeysCase{"typing ends the marking", "abcdef\n", {SR, SR, 'x', F7}, "abxcdef\n", 3},
+        KeysCase{"Shift-End marks to the line end", "abc\ndef\n", {R, SEnd, F7}, "a\ndef\n", 1},
+        KeysCase{"copy of a copy", "ab\n", {F4, R, F4, key::kEnd, F5, F5}, "abaa\n", 2}),
+    caseName<KeysCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Typing, EditorKeys,
+    ::testing::Values(
+        KeysCase{"insert", "abcd\n", {'X', 'Y'}, "XYabcd\n", 2},
+        KeysCase{"overwrite after Ins", "abcd\n", {key::kIns, 'X', 'Y'}, "XYcd\n", 2},
+        KeysCase{"overwrite past the line end adds", "ab\ncd", {key::kIns, R, 'X', 'Y', 'Z'}, "aXYZ\ncd", 4},
+        KeysCase{"Enter splits the line", "abcd\n", {R, R, key::kEnter}, "ab\ncd\n", 3},
+        KeysCase{"Enter in a CR LF file", "ab\r\ncd\r\n", {key::kEnd, key::kEnter, 'x'}, "ab\r\nx\r\ncd\r\n", 4},
+        KeysCase{"Backspace joins with the line above", "ab\ncd\n", {D, key::kBackspace}, "abcd\n", 2},
+        KeysCase{"Backspace deletes before the cursor", "abcd\n", {key::kEnd, key::kBackspace}, "abc\n", 3},
+        KeysCase{"Backspace at the start does nothing", "ab\n", {key::kBackspace}, "ab\n", 0},
+        KeysCase{"Del joins with the line below", "ab\r\ncd\r\n", {key::kEnd, key::kDel}, "abcd\r\n", 2},
+        KeysCase{"Del at the end does nothing", "ab", {key::kEnd, key::kDel}, "ab", 2},
+        KeysCase{"Tab goes to the next stop in blanks", "ab\n", {R, key::kTab, 'x'}, "a       xb\n", 9},
+        KeysCase{"Up and Down keep the column", "abcdef\nab\nabcdef\n", {R, R, R, R, D, D}, "abcdef\nab\nabcdef\n",
+                 14},
+        KeysCase{"Left at a line start goes to the end above", "ab\ncd\n", {D, L}, "ab\ncd\n", 2},
+        KeysCase{"Ctrl-Right goes a word on", "one two  three\n", {key::ctrl(R), key::ctrl(R)}, "one two  three\n",
+                 9},
+        KeysCase{"Ctrl-End and Ctrl-Home", "ab\ncd", {key::ctrl(key::kEnd), 'x', key::ctrl(key::kHome), 'y'},
+                 "yab\ncdx", 1},
+        KeysCase{"NUL bytes are edited like any character", "a\0b\n"s, {R, key::kDel, 'x'}, "axb\n", 2},
+        KeysCase{"Ctrl-S is no command", "ab", {key::kCtrlS}, "ab", 0}),
+    caseName<KeysCase>);
+
+TEST_F(Editor, InsertModeIsKeptInTheSettings) {
+    h.term.keys({key::kIns});
+    h.term.then([&] { EXPECT_EQ(h.cells(kHeaderRow, 75, 3), "Ovr") << h.dump(); });
+    h.term.keys({key::F(10)});
+    edit("x");
+    EXPECT_FALSE(h.rt.settings().insert_mode);
+}
+
+TEST_F(Editor, PositionAfterMovingTheCursorTo345) {
+    // Forty lines of nine characters: position 345 is line 35, column 6,
+    // whatever the line ends.
+    for (const char* end : {"\n", "\r\n"}) {
+        std::string text;
+        for (int i = 0; i < 40; ++i) text += "123456789" + std::string(end);
+        h.term.keys({key::F(2)}).type("35\n");
+        repeat(R, 5);
+        h.term.keys({key::F(10)});
+        const EditResult r = edit(text, 20);
+        EXPECT_EQ(r.position, 345) << (end[1] ? "CR LF" : "LF");
+        EXPECT_EQ(r.text, text);
+    }
+}
+
+TEST_F(Editor, StartPositionPlacesTheCursor) {
+    // Position 20 in a first line of "20" and ten blanks is line 2, column 8.
+    h.term.then([&] {
+        EXPECT_EQ(h.term.cursor().row, kTextTop + 1) << h.dump();
+        EXPECT_EQ(h.term.cursor().col, 1 + 7);
+    });
+    h.term.keys({key::F(10)});
+    EXPECT_EQ(edit("20          \nsecond line here\n", 20).position, 20);
+    h.term.keys({key::F(10)});
+    EXPECT_EQ(edit("short", 345).position, 5);  // beyond the end: the end
+    h.term.keys({key::F(10)});
+    EXPECT_EQ(edit("short", -3).position, 0);
+}
+
+TEST_F(Editor, StartFarDownShowsTheCursorLine) {
+    std::string text;
+    for (int i = 1; i <= 100; ++i) text += "line " + std::to_string(i) + "\n";
+    h.term.then([&] {
+        bool shown = false;
+        for (int r = 0; r < kTextRows; ++r) shown = shown || textRow(r).starts_with("line 80 ");
+        EXPECT_TRUE(shown) << h.dump();
+        EXPECT_EQ(h.screen().at(h.term.cursor().row, 1).ch, U'l');
+    });
+    h.term.keys({key::kEsc});
+    edit(text, static_cast<int>(text.find("line 80\n")));
+}
+
+struct MoveCase {
+    const char* what;
+    std::string last;       // the last search text before
+    std::vector<Key> keys;
+    std::string typed;      // then this text is typed
+    int position;
+    std::string note;       // the first status row afterwards, trimmed ("" = the status line)
+    Key close = 0;          // a key that ends the prompt instead of Enter
+};
+
+class EditorSearchAndGoto : public Editor, public ::testing::WithParamInterface<MoveCase> {};
+
+// "one salt two Salt three\nfour\nsalt five\n": salt at 4, Salt at 13, salt at 29.
+TEST_P(EditorSearchAndGoto, MoveTheCursor) {
+    const MoveCase& c = GetParam();
+    h.rt.settings().last_search = c.last;
+    for (Key k : c.keys) h.term.keys({k});
+    h.term.type(c.typed);
+    if (c.close != 0) h.term.keys({c.close});
+    h.term.then([&] {
+        std::string row = h.cells(kStatusRow, 1, 78);
+        row.erase(row.find_last_not_of(' ') + 1);
+        EXPECT_EQ(row, c.note.empty() ? "F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save" : c.note)
+            << c.what;
+    });
+    h.term.keys({key::F(10)});
+    const EditResult r = edit("one salt two Salt three\nfour\nsalt five\n");
+    EXPECT_EQ(r.position, c.position) << c.what << "\n" << h.dump();
+}
+
+const Key F2 = key::F(2), F3 = key::F(3);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditorSearchAndGoto,
+    ::testing::Values(
+        MoveCase{"found", "", {F3}, "salt\n", 4, ""},
+        MoveCase{"either case", "", {F3}, "SALT\n", 4, ""},
+        MoveCase{"a new text replaces the last", "four", {F3}, "five\n", 34, ""},
+        MoveCase{"repeat with Enter on an empty answer", "salt", {R, R, R, R, R, F3}, "\n", 13, ""},
+        MoveCase{"repeat with F3 at the prompt", "salt", {F3, F3}, "", 4, ""},
+        MoveCase{"F3 at the prompt takes a typed text", "salt", {F3}, "four", 24, "", F3},
+        MoveCase{"not found", "", {R, F3}, "pepper\n", 1, "Not found: pepper"},
+        MoveCase{"round from the end", "", {key::ctrl(key::kEnd), F3}, "salt\n", 4,
+                 "Found after going round from the start of the text"},
+        MoveCase{"nothing to repeat", "", {F3}, "\n", 0, "Nothing to search for"},
+        MoveCase{"Esc at the prompt", "", {R, F3}, "salt\x1b", 1, ""},
+        MoveCase{"go to line 3", "", {F2}, "3\n", 29, ""},
+        MoveCase{"go to a line beyond the last", "", {F2}, "99\n", 39, ""},
+        MoveCase{"go to line 0 is the first", "", {R, F2}, "0\n", 0, ""},
+        MoveCase{"go to something else", "", {R, F2}, "x\n", 1, "Not a line number: x"},
+        MoveCase{"Esc at the go-to prompt", "", {R, F2}, "3\x1b", 1, ""}),
+    caseName<MoveCase>);
+
+TEST_F(Editor, SearchRepeatsAndKeepsTheLastText) {
+    // F3 "salt", then F3 Enter and F3 F3 repeat from one place further on.
+    h.term.keys({F3}).type("salt\n");
+    h.term.keys({F3, key::kEnter});
+    h.term.keys({F3});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kStatusRow, 1, 25), "Search for (Enter: salt):") << h.dump();
+    });
+    h.term.keys({F3, key::F(10)});
+    EXPECT_EQ(edit("one salt two Salt three\nfour\nsalt five\n").position, 29);
+    EXPECT_EQ(h.rt.settings().last_search, "salt");
+}
+
+TEST_F(Editor, BlockIsShownInReverse) {
+    h.term.keys({R, F4, D});
+    h.term.then([&] {
+        EXPECT_EQ(h.attr(kTextTop, 1), kMain) << h.dump();
+        EXPECT_EQ(h.attr(kTextTop, 2), 0x71);
+        EXPECT_EQ(h.attr(kTextTop, 4), 0x71);  // the line end
+        EXPECT_EQ(h.attr(kTextTop, 5), kMain);
+        EXPECT_EQ(h.attr(kTextTop + 1, 1), 0x71);
+        EXPECT_EQ(h.attr(kTextTop + 1, 2), kMain);
+    });
+    h.term.keys({key::kEsc});
+    edit("abc\ndef\n");
+}
+
+TEST_F(Editor, CodePage437FileRoundTripsAndRefusesWhatItCannotHold) {
+    const std::string text = "20   \r\nCr\x8Ame br\x96l\x82" "e \xF8\r\n"s;  // Crème brûlée °
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kTextTop + 1, 1, 15), "Crème brûlée ° ") << h.dump();
+        EXPECT_NE(h.cells(kHeaderRow, 1, 78).find("CP437"), std::string::npos);
+    });
+    h.term.keys({D, key::kEnd}).type("€");
+    h.term.then([&] {
+        EXPECT_TRUE(h.cells(kStatusRow, 1, 78).starts_with("Refused: this file is in code page 437")) << h.dump();
+        EXPECT_EQ(h.attr(kStatusRow, 1), 0x71);
+    });
+    h.term.type("ñß");
+    h.term.keys({key::F(10)});
+    const EditResult r = edit(text);
+    EXPECT_EQ(r.text, "20   \r\nCr\x8Ame br\x96l\x82" "e \xF8\xA4\xE1\r\n"s);
+    // Ending unchanged gives the same bytes.
+    h.term.keys({key::kDown, key::F(10)});
+    EXPECT_EQ(edit(text).text, text);
+}
+
+TEST_F(Editor, Utf8FileWithMultibyteCharacters) {
+    const std::string text = "naïve café 😀 ok\n";
+    h.term.then([&] {
+        // The emoji takes two cells in a terminal: a placeholder keeps the grid.
+        EXPECT_EQ(h.cells(kTextTop, 1, 16), "naïve café \uFFFD ok ") << h.dump();
+    });
+    h.term.keys({key::kEnd}).type("€ü");
+    h.term.keys({key::F(10)});
+    const EditResult r = edit(text);
+    EXPECT_EQ(r.text, "naïve café 😀 ok€ü\n");
+    EXPECT_EQ(r.position, 17);
+}
+
+TEST_F(Editor, ControlCharactersShowAsPlaceholders) {
+    h.term.then([&] { EXPECT_EQ(h.cells(kTextTop, 1, 6), "a\uFFFDb\uFFFDc ") << h.dump(); });
+    h.term.keys({key::kEsc});
+    edit("a\0b\x01" "c\n"s);
+}
+
+TEST_F(Editor, LongLineScrollsSideways) {
+    std::string line;
+    for (int i = 0; i < 100; ++i) line += std::to_string(i % 10);
+    h.term.keys({key::kEnd});
+    h.term.then([&] {
+        // The cursor stands after the last character, in the last column.
+        EXPECT_EQ(textRow(0), line.substr(23) + " ") << h.dump();
+        EXPECT_EQ(textRow(1), pad(""));  // the whole text scrolls, not only the cursor's line
+        EXPECT_EQ(h.term.cursor().col, 78);
+        EXPECT_TRUE(h.cells(kHeaderRow, 1, 78).ends_with("Line 1/3  Col 101  Ins "));
+    });
+    h.term.keys({key::kHome});
+    h.term.then([&] {
+        EXPECT_EQ(textRow(0), line.substr(0, 78)) << h.dump();
+        EXPECT_EQ(textRow(1), pad("next"));
+    });
+    h.term.keys({key::kEsc});
+    edit(line + "\nnext\n");
+}
+
+TEST_F(Editor, TabsInTheTextShowAsBlanksToTheNextStop) {
+    h.term.keys({R, R});
+    h.term.then([&] {
+        EXPECT_EQ(textRow(0).substr(0, 20), "a       b       c   ") << h.dump();
+        EXPECT_EQ(h.term.cursor().col, 1 + 8);
+    });
+    h.term.keys({D});
+    h.term.then([&] { EXPECT_EQ(h.term.cursor().col, 1 + 8) << "Down keeps the screen column"; });
+    h.term.keys({key::F(10)});
+    EXPECT_EQ(edit("a\tb\tc\n123456789xyz\n").position, 14);
+}
+
+TEST_F(Editor, MegabyteLineIsEditedWithoutHarm) {
+    std::string line(1 << 20, 'a');
+    line[12345] = '\0';
+    h.term.keys({key::kEnd, 'z', key::kHome, 'y', key::F(10)});
+    const EditResult r = edit(line + "\nend");
+    EXPECT_EQ(r.text, "y" + line + "z\nend");
+    EXPECT_EQ(r.position, 1);
+}
+
+struct AppKeyCase {
+    const char* what;
+    Key key;
+    int number;
+};
+
+class EditorAppKeys : public Editor, public ::testing::WithParamInterface<AppKeyCase> {};
+
+TEST_P(EditorAppKeys, CallTheHookWithTheirNumber) {
+    std::vector<int> seen;
+    h.rt.set_edit_hook([&](int n, std::u32string_view, int, int, int, int) {
+        seen.push_back(n);
+        return std::array<int, 7>{};
+    });
+    h.term.keys({GetParam().key, key::kEsc});
+    edit("text");
+    EXPECT_EQ(seen, std::vector<int>{GetParam().number});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EditorAppKeys,
+    ::testing::Values(AppKeyCase{"Alt-F3", key::alt(key::F(3)), 1}, AppKeyCase{"Alt-F4", key::alt(key::F(4)), 2},
+                      AppKeyCase{"Alt-F5", key::alt(key::F(5)), 3}, AppKeyCase{"Alt-F6", key::alt(key::F(6)), 4},
+                      AppKeyCase{"Alt-F7", key::alt(key::F(7)), 5}, AppKeyCase{"Alt-F8", key::alt(key::F(8)), 6},
+                      AppKeyCase{"Alt-F9", key::alt(key::F(9)), 7}, AppKeyCase{"Alt-F10", key::alt(key::F(10)), 8},
+                      AppKeyCase{"Alt-1", key::alt('1'), 1}, AppKeyCase{"Alt-4", key::alt('4'), 4},
+                      AppKeyCase{"Alt-8", key::alt('8'), 8}),
+    caseName<AppKeyCase>);
+
+TEST_F(Editor, OtherAltKeysAreNotApplicationKeys) {
+    int calls = 0;
+    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int) {
+        ++calls;
+        return std::array<int, 7>{};
+    });
+    h.term.keys({key::alt('9'), key::alt('0'), key::alt(key::F(2)), key::alt(key::F(11)), key::F(3)});
+    h.term.keys({key::kEsc, key::kEsc});
+    edit("text");
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(Editor, HookGetsTextCursorAndBlock) {
+    std::u32string text;
+    int cursor = -1, start = -1, length = -1, flag = -1;
+    h.rt.set_edit_hook([&](int, std::u32string_view t, int c, int s, int l, int f) {
+        text = t;
+        cursor = c;
+        start = s;
+        length = l;
+        flag = f;
+        return std::array<int, 7>{};
+    });
+    // A block from line 2, column 2 to line 3, column 1 of a CR LF file.
+    h.term.keys({D, R, F4, D, L, F4, key::alt('1'), key::kEsc});
+    edit("ab\r\ncdé\r\nfg\r\n");
+    EXPECT_EQ(text, U"ab\ncdé\nfg\n");
+    EXPECT_EQ(cursor, 7);
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(flag, 0);
+
+    h.term.keys({key::alt('1'), key::kEsc});
+    edit("xy", 1);
+    EXPECT_EQ(cursor, 1);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(length, 0);
+}
+
+TEST_F(Editor, ErrorInTheHookGoesToTheFileErrorHookAndTheEditorGoesOn) {
+    std::vector<std::pair<int, std::string>> errors;
+    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int) -> std::array<int, 7> {
+        h.rt.open_window(25, 7, 7, "", 10, 10, 7, 60);
+        h.rt.write_text("a utility at work");
+        raise_error(7005);
+    });
+    h.rt.set_file_error_hook([&](int n, const std::string& name) {
+        errors.emplace_back(n, name);
+        h.rt.close_window(25, true);
+    });
+    h.term.keys({key::kEnd, key::alt(key::F(6))});
+    h.term.then([&] {
+        EXPECT_EQ(textRow(0), pad("some text")) << h.dump();
+        EXPECT_EQ(h.cells(kStatusRow, 1, 10), "Error 7005");
+    });
+    h.term.type("!").keys({key::F(10)});
+    const EditResult r = edit("some text");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, 7005);
+    EXPECT_EQ(errors[0].second, req.save_name);
+    EXPECT_EQ(r.text, "some text!");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Editor, ScreenIsRepaintedAfterTheHook) {
+    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int) {
+        // A utility that writes over the editor's window and leaves.
+        h.rt.clear_window();
+        h.rt.write_text("scribbled all over");
+        return std::array<int, 7>{};
+    });
+    h.term.keys({key::alt(key::F(9))});
+    h.term.then([&] {
+        EXPECT_EQ(textRow(0), pad("kept")) << h.dump();
+        EXPECT_EQ(h.cells(kBarTop, 1, 6), "Alt-F3");
+    });
+    h.term.keys({key::kEsc});
+    edit("kept");
+}
+
+TEST_F(Editor, AltPStillOpensTheEchoDialog) {
+    h.term.keys({key::alt('p')});
+    h.term.then([&] { EXPECT_NE(h.row(9).find("PRINTER LOG"), std::string::npos) << h.dump(); });
+    h.term.keys({key::kEsc});
+    h.term.then([&] { EXPECT_EQ(textRow(0), pad("text")) << h.dump(); });
+    h.term.keys({'x', key::F(10)});
+    EXPECT_EQ(edit("text").text, "xtext");
+}
+
+TEST_F(Editor, F1ShowsTheHelpFile) {
+    h.term.keys({key::F(1)});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kHeaderRow, 1, 16), " Help: food.hlp ") << h.dump();
+        bool keys_listed = false;
+        for (int r = 2; r < 23; ++r) keys_listed = keys_listed || h.row(r).find("Ctrl-Home") != std::string::npos;
+        EXPECT_TRUE(keys_listed);
+        EXPECT_NE(h.row(2).find("THE PANTRY EDITOR: KEYS"), std::string::npos);
+    });
+    h.term.keys({key::kPgDn});
+    h.term.then([&] { EXPECT_EQ(h.row(2).find("THE PANTRY EDITOR: KEYS"), std::string::npos) << h.dump(); });
+    h.term.keys({key::kEsc});
+    h.term.then([&] { EXPECT_EQ(textRow(0), pad("my text")) << h.dump(); });
+    h.term.keys({key::F(10)});
+    EXPECT_EQ(edit("my text").status, 0);
+}
+
+TEST_F(Editor, MissingHelpFileIsAFileErrorAndANote) {
+    std::filesystem::remove(h.dir.path() / "food.hlp");
+    std::vector<std::pair<int, std::string>> errors;
+    h.rt.set_file_error_hook([&](int n, const std::string& name) { errors.emplace_back(n, name); });
+    h.term.keys({key::F(1)});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kStatusRow, 1, 52), "No help: the help file food.hlp cannot be read      ") << h.dump();
+        EXPECT_EQ(textRow(0), pad("my text"));
+    });
+    h.term.keys({key::kEsc});
+    edit("my text");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], (std::pair<int, std::string>{7002, "food.hlp"}));
+}
+
+// A terminating signal reaches the editor as Terminated from the keyboard.
+void signalArrives() { throw Terminated{15}; }
+
+TEST_F(Editor, ChangedTextIsSavedBesideTheFileOnASignal) {
+    const std::string original = "20    \r\nsoup\r\n";
+    h.dir.write("DIET", original);
+    for (const char* expected : {"DIET.save", "DIET.save.1", "DIET.save.2"}) {
+        h.term.keys({key::kEnd}).type("!").then(signalArrives);
+        req.text = original;
+        EXPECT_THROW(edit_text(h.rt, req), Terminated);
+        EXPECT_EQ(h.dir.read(expected), "20    !\r\nsoup\r\n") << expected;
+    }
+    EXPECT_EQ(h.dir.read("DIET"), original);
+}
+
+TEST_F(Editor, UnchangedTextWritesNothingOnASignal) {
+    h.term.keys({key::kDown}).then(signalArrives);
+    req.text = "soup\n";
+    EXPECT_THROW(edit_text(h.rt, req), Terminated);
+    EXPECT_FALSE(h.dir.exists("DIET.save"));
+}
+
+TEST_F(Editor, SmallWindowGivesUpTheBarsButStillEdits) {
+    h.rt.open_window(30, kMain, 0, "", 10, 10, 4, 30);
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(10, 10, 30), pad("line one", 30)) << h.dump();
+        EXPECT_EQ(h.cells(13, 10, 7), "F1:Help");
+    });
+    h.term.keys({key::F(3)}).type("two\n").keys({'X', key::F(10)});
+    EXPECT_EQ(edit("line one\nline two\n").text, "line one\nline Xtwo\n");
+}
+
+}  // namespace
+}  // namespace dt
