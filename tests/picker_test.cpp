@@ -1,0 +1,249 @@
+#include "platform/picker.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+
+namespace dt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Harness;
+
+// Window 14 as the Pantry has it: framed, text area at screen row 5,
+// column 10, 15 x 60: the directory on its first row, 13 rows of names,
+// the keys on its last row.
+constexpr int kInfoRow = 5, kListTop = 6, kListRows = 13, kHintRow = 19, kLeft = 10;
+
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.what;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+class Picker : public ::testing::Test {
+protected:
+    Picker() {
+        h.rt.open_window(14, 0x70, 0x1F, " DIRECTORY ", 4, 9, 17, 62);
+        fs::create_directory(h.dir.path() / "notes");
+        for (const char* name : {"zeta", "Alpha", "banana", "Beta", "with.dot", ".hidden", "notes.txt"})
+            note(name, "20   \nsomething\n");
+        fs::create_directory(h.dir.path() / "notes" / "subdir");
+        fs::create_directory(h.dir.path() / "notes" / "sub.dir");
+    }
+
+    void note(const std::string& name, const std::string& text) const { h.dir.write("notes/" + name, text); }
+    std::string full(const std::string& rel) const { return (fs::canonical(h.dir.path()) / rel).string(); }
+    // The name shown on a list row.
+    std::string listed(int r) const {
+        std::string s = h.cells(kListTop + r, kLeft, 20);
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+
+    std::optional<std::string> pick(const std::string& dir, const std::string& mask, PickOptions options = {}) {
+        std::optional<std::string> chosen;
+        const auto ending = h.run([&] { chosen = pick_file(h.rt, dir, mask, options); });
+        EXPECT_FALSE(ending.script_ended) << "the picker wanted more keys\n" << h.dump();
+        return chosen;
+    }
+
+    Harness h;
+};
+
+TEST_F(Picker, ListsExtensionlessFilesSortedByName) {
+    h.term.then([&] {
+        EXPECT_EQ(listed(0), " Alpha") << h.dump();
+        EXPECT_EQ(listed(1), " banana");
+        EXPECT_EQ(listed(2), " Beta");
+        EXPECT_EQ(listed(3), " zeta");
+        EXPECT_EQ(listed(4), "");  // no dotted names, directories or hidden files
+        const std::string info = h.cells(kInfoRow, kLeft, 60);
+        EXPECT_NE(info.find("/notes/*."), std::string::npos) << info;
+        EXPECT_NE(info.find("4 files"), std::string::npos) << info;
+        EXPECT_EQ(h.cells(kHintRow, kLeft, 47), "Enter:Pick  Esc:Cancel  F4:Other mask  A-Z:Jump");
+        // The choice stands out; the sizes are shown beside the names.
+        EXPECT_EQ(h.attr(kListTop, kLeft + 1), 0x07);
+        EXPECT_EQ(h.attr(kListTop + 1, kLeft + 1), 0x70);
+        EXPECT_EQ(h.cells(kListTop, kLeft + 30, 10), "        16");
+        EXPECT_EQ(h.term.cursor().row, kListTop);
+    });
+    h.term.keys({key::kEnter});
+    EXPECT_EQ(pick("notes", "*."), full("notes/Alpha"));
+}
+
+TEST_F(Picker, EscGivesNoResult) {
+    h.term.keys({key::kDown, key::kEsc});
+    EXPECT_EQ(pick("notes", "*."), std::nullopt);
+}
+
+TEST_F(Picker, CurrentDirectoryWhenNoneIsGiven) {
+    fs::current_path(h.dir.path() / "notes");
+    h.term.keys({key::kDown, key::kEnter});
+    EXPECT_EQ(pick("", "*."), full("notes/banana"));
+}
+
+TEST_F(Picker, AbsoluteDirectory) {
+    h.term.keys({key::kEnd, key::kEnter});
+    EXPECT_EQ(pick(full("notes"), "*."), full("notes/zeta"));
+}
+
+struct KeysCase {
+    const char* what;
+    std::vector<Key> keys;
+    const char* chosen;
+};
+
+class PickerKeys : public Picker, public ::testing::WithParamInterface<KeysCase> {};
+
+TEST_P(PickerKeys, ChooseTheName) {
+    for (Key k : GetParam().keys) h.term.keys({k});
+    h.term.keys({key::kEnter});
+    EXPECT_EQ(pick("notes", "*."), full(std::string("notes/") + GetParam().chosen)) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PickerKeys,
+    ::testing::Values(KeysCase{"first by default", {}, "Alpha"},
+                      KeysCase{"a letter jumps", {'z'}, "zeta"},
+                      KeysCase{"a capital letter jumps alike", {'Z'}, "zeta"},
+                      KeysCase{"the same letter again goes on", {'b', 'b'}, "Beta"},
+                      KeysCase{"and round", {'b', 'b', 'b'}, "banana"},
+                      KeysCase{"the selected name's own letter", {'a'}, "Alpha"},
+                      KeysCase{"no name with that letter", {'q'}, "Alpha"},
+                      KeysCase{"Down and Up", {key::kDown, key::kDown, key::kUp}, "banana"},
+                      KeysCase{"Up at the top stays", {key::kUp}, "Alpha"},
+                      KeysCase{"Down at the bottom stays", {key::kEnd, key::kDown}, "zeta"},
+                      KeysCase{"End", {key::kEnd}, "zeta"},
+                      KeysCase{"Home", {key::kEnd, key::kHome}, "Alpha"},
+                      KeysCase{"PgDn stops at the last", {key::kPgDn}, "zeta"},
+                      KeysCase{"PgUp stops at the first", {key::kEnd, key::kPgUp}, "Alpha"},
+                      KeysCase{"Space does not jump", {' '}, "Alpha"}),
+    caseName<KeysCase>);
+
+TEST_F(Picker, F4ChangesTheMask) {
+    h.term.keys({key::F(4)});
+    h.term.then([&] { EXPECT_EQ(h.cells(kHintRow, kLeft, 15), "Mask (now *.): ") << h.dump(); });
+    h.term.type("*\n");
+    h.term.then([&] {
+        EXPECT_EQ(listed(0), " Alpha") << h.dump();
+        EXPECT_EQ(listed(3), " notes.txt");
+        EXPECT_EQ(listed(4), " with.dot");
+        EXPECT_EQ(listed(5), " zeta");
+        EXPECT_EQ(listed(6), "");  // still no hidden files or directories
+        EXPECT_NE(h.cells(kInfoRow, kLeft, 60).find("/notes/* "), std::string::npos);
+    });
+    h.term.keys({'n', key::kEnter});
+    EXPECT_EQ(pick("notes", "*."), full("notes/notes.txt"));
+}
+
+TEST_F(Picker, MaskStartingWithADotShowsHiddenFiles) {
+    h.term.keys({key::F(4)}).type(".*\n");
+    h.term.then([&] {
+        EXPECT_EQ(listed(0), " .hidden") << h.dump();
+        EXPECT_EQ(listed(1), "");
+    });
+    h.term.keys({key::kEnter});
+    EXPECT_EQ(pick("notes", "*."), full("notes/.hidden"));
+}
+
+TEST_F(Picker, MaskMayNameAnotherDirectory) {
+    fs::create_directory(h.dir.path() / "other");
+    h.dir.write("other/plan", "x");
+    h.term.keys({key::F(4)}).type("../other/\n");  // the mask stays "*."
+    h.term.then([&] {
+        EXPECT_EQ(listed(0), " plan") << h.dump();
+        EXPECT_NE(h.cells(kInfoRow, kLeft, 60).find("/other/*."), std::string::npos);
+    });
+    h.term.keys({key::kEnter});
+    const auto chosen = pick("notes", "*.");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(fs::canonical(*chosen), fs::canonical(h.dir.path() / "other" / "plan"));
+}
+
+TEST_F(Picker, EscOrEmptyAnswerAtTheMaskPromptKeepsTheList) {
+    h.term.keys({'z', key::F(4)}).type("*\x1b");
+    h.term.keys({key::F(4), key::kEnter});
+    h.term.then([&] { EXPECT_EQ(listed(4), "") << h.dump(); });
+    h.term.keys({key::kEnter});
+    EXPECT_EQ(pick("notes", "*."), full("notes/zeta"));
+}
+
+TEST_F(Picker, EmptyDirectorySaysSoAndStillTakesKeys) {
+    fs::create_directory(h.dir.path() / "empty");
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kListTop, kLeft, 24), "  No files match *. here") << h.dump();
+        EXPECT_NE(h.cells(kInfoRow, kLeft, 60).find("0 files"), std::string::npos);
+    });
+    h.term.keys({key::kEnter, key::kDown, 'a', key::F(4)}).type("*\n");
+    h.term.then([&] { EXPECT_EQ(h.cells(kListTop, kLeft, 23), "  No files match * here") << h.dump(); });
+    h.term.keys({key::kEsc});
+    EXPECT_EQ(pick("empty", "*."), std::nullopt);
+}
+
+TEST_F(Picker, UnreadableDirectoryGoesToTheFileErrorHook) {
+    std::vector<std::pair<int, std::string>> errors;
+    h.rt.set_file_error_hook([&](int n, const std::string& name) { errors.emplace_back(n, name); });
+    EXPECT_EQ(pick("missing", "*."), std::nullopt);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, 7003);
+    EXPECT_EQ(errors[0].second, full("") + "missing/");
+}
+
+TEST_F(Picker, FailedMaskChangeKeepsTheListing) {
+    std::vector<int> errors;
+    h.rt.set_file_error_hook([&](int n, const std::string&) { errors.push_back(n); });
+    h.term.keys({'b', key::F(4)}).type("nowhere/*\n");
+    h.term.then([&] {
+        EXPECT_EQ(listed(0), " Alpha") << h.dump();
+        EXPECT_NE(h.cells(kInfoRow, kLeft, 60).find("/notes/*."), std::string::npos);
+    });
+    h.term.keys({key::kEnter});
+    EXPECT_EQ(pick("notes", "*."), full("notes/banana"));
+    EXPECT_EQ(errors, std::vector<int>{7003});
+}
+
+TEST_F(Picker, LongListScrolls) {
+    fs::create_directory(h.dir.path() / "many");
+    for (int i = 0; i < 30; ++i) h.dir.write("many/f" + std::string(i < 10 ? "0" : "") + std::to_string(i), "x");
+    h.term.keys({key::kEnd});
+    h.term.then([&] {
+        EXPECT_EQ(listed(kListRows - 1), " f29") << h.dump();
+        EXPECT_EQ(listed(0), " f17");
+        EXPECT_EQ(h.term.cursor().row, kListTop + kListRows - 1);
+    });
+    h.term.keys({key::kPgUp});
+    h.term.then([&] { EXPECT_EQ(listed(0), " f17") << h.dump(); });
+    h.term.keys({key::kEnter});
+    EXPECT_EQ(pick("many", "*."), full("many/f17"));
+}
+
+// The copy dialog's window 25: framed, 7 x 60, so three rows of names.
+TEST_F(Picker, SmallUtilityWindow) {
+    h.rt.open_window(25, 7, 7, "", 10, 10, 7, 60);
+    h.term.keys({key::kDown, key::kDown, key::kDown});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(12, 11, 7), " banana") << h.dump();
+        EXPECT_EQ(h.cells(14, 11, 5), " zeta");
+        EXPECT_EQ(h.cells(15, 11, 10), "Enter:Pick");
+    });
+    h.term.keys({key::kEnter});
+    EXPECT_EQ(pick("notes", "*.", {1, 1, 0}), full("notes/zeta"));
+}
+
+TEST_F(Picker, HookThatRemovesThePickersWindowEndsThePick) {
+    h.rt.open_window(25, 7, 7, "", 10, 10, 7, 60);
+    h.rt.set_file_error_hook([&](int, const std::string&) { h.rt.close_window(25, true); });
+    h.term.keys({key::F(4)}).type("nowhere/*\n");
+    EXPECT_EQ(pick("notes", "*.", {1, 1, 0}), std::nullopt);
+    EXPECT_TRUE(h.term.script_done());
+}
+
+}  // namespace
+}  // namespace dt
