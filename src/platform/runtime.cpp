@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "platform/unicode.h"
@@ -203,7 +204,7 @@ std::optional<std::string> Runtime::read_line() {
 
 // The Alt-P dialog: an overlay that puts the screen back as it was.
 void Runtime::echo_dialog() {
-    constexpr int kTop = 9, kLeft = 11, kHeight = 4, kWidth = 57;
+    constexpr int kTop = 9, kLeft = 9, kHeight = 4, kWidth = 61;
     constexpr Attr kAttr = 0x70, kSelected = 0x07;
     constexpr std::u32string_view kTitle = U"PRINTER LOG    F10/Esc:Continue    Return:Change status";
     Grid& g = windows_.raw_grid();
@@ -270,8 +271,14 @@ void Runtime::set_app_key_label(int key_number, std::string_view label) {
     app_key_labels_[static_cast<std::size_t>(key_number - 1)] = encode_utf8(text);
 }
 
-void Runtime::load_settings(const std::string& name) { settings_ = ::dt::load_settings(name); }
+void Runtime::load_settings(const std::string& name) {
+    settings_name_ = name;
+    settings_path_ = compose_path(current_dir(), name);
+    settings_ = ::dt::load_settings(settings_path_);
+}
 
-void Runtime::save_settings(const std::string& name) { ::dt::save_settings(name, settings_); }
+void Runtime::save_settings(const std::string& name) {
+    ::dt::save_settings(name == settings_name_ ? settings_path_ : name, settings_);
+}
 
 }  // namespace dt

@@ -94,6 +94,8 @@ public:
     void set_app_key_label(int key, std::string_view label);
     const std::array<std::string, 8>& app_key_labels() const { return app_key_labels_; }
     Settings& settings() { return settings_; }
+    // The settings are kept where they were read from, even after the
+    // program has changed its directory.
     void load_settings(const std::string& name);
     void save_settings(const std::string& name);
 
@@ -132,6 +134,8 @@ private:
     Files files_;
     EchoLog echo_;
     Settings settings_;
+    std::string settings_name_;
+    std::string settings_path_;
     std::array<std::string, 8> app_key_labels_;
     EditHook edit_hook_;
     FileErrorHook file_error_hook_;
