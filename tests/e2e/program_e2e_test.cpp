@@ -1,0 +1,98 @@
+// The built program in a real terminal (tmux, 80 x 25).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/tmux.h"
+
+namespace dt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+        char templ[] = "/tmp/dietrak-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(templ), nullptr);
+        dir_ = templ;
+        for (const auto& entry : fs::directory_iterator(fs::path(DIETRAK_SOURCE_DIR) / "data"))
+            fs::copy_file(entry.path(), dir_ / entry.path().filename());
+    }
+    void TearDown() override {
+        session_.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    TmuxSession& start() {
+        TmuxSession::Options options;
+        options.command = {DIETRAK_BINARY};
+        options.working_dir = dir_.string();
+        // The sanitizer build's leak report would only disturb the screen.
+        options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"LC_ALL", "C.UTF-8"}};
+        session_.emplace(options);
+        return *session_;
+    }
+    fs::path dir_;
+    std::optional<TmuxSession> session_;
+};
+
+TEST_F(Program, StartsAtTheMenuAndLeavesWithZeroKeepingTheFarewell) {
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:")) << t.dump();
+    EXPECT_TRUE(t.alternate_screen());
+    t.type("6");
+    const auto status = t.wait_for_exit();
+    ASSERT_TRUE(status) << t.dump();
+    EXPECT_EQ(*status, 0);
+    // The farewell stays on the normal screen, and the terminal is cooked.
+    EXPECT_FALSE(t.alternate_screen());
+    EXPECT_NE(t.dump().find("HAVE A GREAT DAY!"), std::string::npos) << t.dump();
+    EXPECT_TRUE(fs::exists(dir_ / "food52.cfg"));
+}
+
+TEST_F(Program, DetermineFoodsWalkInRealTime) {
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.type("3");
+    ASSERT_TRUE(t.wait_for("Enter Food 1:"));
+    t.type("len");
+    t.keys({"Enter"});
+    t.type("rib");
+    t.keys({"Enter"});
+    for (const char* group : {"m", "d", "l", "g", "v", "s"}) {
+        t.type(group);
+        t.keys({"Enter"});
+    }
+    ASSERT_TRUE(t.wait_for("SPACE BAR:RE-ENTER  ESC:END", std::chrono::seconds(20))) << t.dump();
+    const std::string screen = t.dump();
+    EXPECT_NE(screen.find(" rice brown        g   10.0  4.5  402   2  0.04    .2/.1/.1   0      8    7"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find(" brewers yeast     a"), std::string::npos) << screen;
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+}
+
+TEST_F(Program, MissingColourFileEndsWithOne) {
+    fs::remove(dir_ / "colorcfg.dat");
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.wait_for("PRESS THE SPACE BAR TO RETURN TO DOS AND MAKE CORRECTIONS")) << t.dump();
+    t.type(" ");
+    EXPECT_EQ(t.wait_for_exit(), 1);
+}
+
+TEST_F(Program, CtrlCRestoresTheTerminalAndEndsWith130) {
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.keys({"C-c"});
+    EXPECT_EQ(t.wait_for_exit(), 130);
+    EXPECT_FALSE(t.alternate_screen());
+}
+
+}  // namespace
+}  // namespace dt::test
