@@ -55,9 +55,7 @@ Attr Runtime::choose_colour(bool frame) {
 
 // --- Output ------------------------------------------------------------------
 
-void Runtime::emit(std::u32string_view text) {
-    for (char32_t c : text) windows_.put_char(c);
-}
+void Runtime::emit(std::u32string_view text) { windows_.write(text); }
 
 void Runtime::write_text(std::string_view text) {
     if (output_) {

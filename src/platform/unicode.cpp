@@ -55,9 +55,15 @@ int utf8_sequence(std::string_view s, std::size_t i, char32_t& out) {
 }  // namespace
 
 std::u32string decode_text(std::string_view bytes) {
-    std::u32string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
+    std::u32string out(bytes.size(), U'\0');
+    std::size_t ascii = 0;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) {
+        out[ascii] = static_cast<unsigned char>(bytes[ascii]);
+        ++ascii;
+    }
+    if (ascii == bytes.size()) return out;
+    out.resize(ascii);
+    for (std::size_t i = ascii; i < bytes.size();) {
         char32_t c;
         int n = utf8_sequence(bytes, i, c);
         if (n == 0) {
@@ -136,6 +142,7 @@ std::optional<std::string> encode_cp437(std::u32string_view text) {
 }
 
 int cell_width(char32_t c) {
+    if (c >= 0x20 && c < 0x7F) return 1;  // the common case first
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return -1;
     struct Range {
         char32_t lo, hi;
@@ -161,6 +168,5 @@ int cell_width(char32_t c) {
     return 1;
 }
 
-char32_t cell_char(char32_t c) { return cell_width(c) == 1 ? c : kPlaceholder; }
 
 }  // namespace dt

@@ -30,8 +30,13 @@ std::optional<std::string> encode_cp437(std::u32string_view text);
 int cell_width(char32_t c);
 // What a cell shows for the character: itself, or a placeholder when it
 // would not take exactly one cell, so the grid never shifts.
-char32_t cell_char(char32_t c);
+inline char32_t cell_char(char32_t c);
 
 inline constexpr char32_t kPlaceholder = U'\uFFFD';
+
+inline char32_t cell_char(char32_t c) {
+    if (c >= 0x20 && c < 0x7F) return c;
+    return cell_width(c) == 1 ? c : kPlaceholder;
+}
 
 }  // namespace dt

@@ -144,8 +144,11 @@ void WindowManager::close_current_window() { close_window(current_, true); }
 void WindowManager::clear_window() {
     Window& w = cur();
     const Cell blank{U' ', w.text_attr};
-    for (int r = 0; r < w.text_height(); ++r)
-        for (int c = 0; c < w.text_width(); ++c) put_cell(r, c, blank);
+    const int top = w.text_top() - w.row, left = w.text_left() - w.col;
+    for (int r = 0; r < w.text_height(); ++r) {
+        std::fill_n(w.contents.begin() + (top + r) * w.width + left, w.text_width(), blank);
+        std::fill_n(&grid_.at(w.text_top() + r, w.text_left()), w.text_width(), blank);
+    }
     w.cur_row = w.cur_col = 0;
 }
 
@@ -188,11 +191,12 @@ void WindowManager::put_cell(int row, int col, Cell cell) {
 }
 
 void WindowManager::scroll_up(Window& w) {
-    const int top = w.text_top() - w.row, left = w.text_left() - w.col;
-    for (int r = 0; r + 1 < w.text_height(); ++r)
-        for (int c = 0; c < w.text_width(); ++c)
-            draw(w, top + r, left + c, w.contents[static_cast<std::size_t>((top + r + 1) * w.width + left + c)]);
-    for (int c = 0; c < w.text_width(); ++c) draw(w, top + w.text_height() - 1, left + c, {U' ', w.text_attr});
+    const int top = w.text_top() - w.row, left = w.text_left() - w.col, width = w.text_width();
+    auto row_start = [&](int r) { return w.contents.begin() + (top + r) * w.width + left; };
+    for (int r = 0; r + 1 < w.text_height(); ++r) std::copy_n(row_start(r + 1), width, row_start(r));
+    std::fill_n(row_start(w.text_height() - 1), width, Cell{U' ', w.text_attr});
+    for (int r = 0; r < w.text_height(); ++r)
+        std::copy_n(row_start(r), width, &grid_.at(w.text_top() + r, w.text_left()));
 }
 
 void WindowManager::advance_row(Window& w) {
@@ -202,10 +206,10 @@ void WindowManager::advance_row(Window& w) {
         scroll_up(w);
 }
 
-void WindowManager::put_char(char32_t c) {
-    Window& w = cur();
+void WindowManager::put_text_char(Window& w, char32_t c) {
     if (c == U'\n') {
-        new_line();
+        w.cur_col = 0;
+        advance_row(w);
         return;
     }
     if (c == U'\r') {
@@ -216,8 +220,15 @@ void WindowManager::put_char(char32_t c) {
         w.cur_col = 0;
         advance_row(w);
     }
-    put_cell(w.cur_row, w.cur_col, {cell_char(c), w.text_attr});
+    draw(w, w.cur_row + w.text_top() - w.row, w.cur_col + w.text_left() - w.col, {cell_char(c), w.text_attr});
     ++w.cur_col;
+}
+
+void WindowManager::put_char(char32_t c) { put_text_char(cur(), c); }
+
+void WindowManager::write(std::u32string_view text) {
+    Window& w = cur();
+    for (char32_t c : text) put_text_char(w, c);
 }
 
 void WindowManager::new_line() {

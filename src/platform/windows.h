@@ -47,6 +47,7 @@ public:
     // Output into the current window: one cell per character, the deferred
     // wrap of the last column, scrolling on the bottom row.
     void put_char(char32_t c);
+    void write(std::u32string_view text);
     void new_line();
 
     int current() const { return current_; }
@@ -106,6 +107,7 @@ private:
     void restore_under(const Window& w);
     void scroll_up(Window& w);
     void advance_row(Window& w);
+    void put_text_char(Window& w, char32_t c);
     void raise(int number);
 
     Grid grid_;
