@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "support/harness.h"
 
 namespace dt {
@@ -552,6 +553,18 @@ TEST_F(Editor, F1ShowsTheHelpFile) {
     h.term.then([&] { EXPECT_EQ(textRow(0), pad("my text")) << h.dump(); });
     h.term.keys({key::F(10)});
     EXPECT_EQ(edit("my text").status, 0);
+}
+
+TEST_F(Editor, HelpIsFoundAfterTheDirectoryChanged) {
+    std::filesystem::create_directory(h.dir.path() / "elsewhere");
+    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int) {
+        change_dir("elsewhere");
+        return std::array<int, 7>{};
+    });
+    h.term.keys({key::alt(key::F(5)), key::F(1)});
+    h.term.then([&] { EXPECT_NE(h.row(2).find("THE PANTRY EDITOR: KEYS"), std::string::npos) << h.dump(); });
+    h.term.keys({key::kEsc, key::kEsc});
+    edit("my text");
 }
 
 TEST_F(Editor, MissingHelpFileIsAFileErrorAndANote) {

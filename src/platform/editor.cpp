@@ -11,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/runtime.h"
 #include "platform/text.h"
@@ -157,6 +158,7 @@ struct EditSession::Impl {
     int window = 0;
     Attr normal = 7, high = 0x70;
     std::u32string header;
+    std::string help_path;
     std::vector<std::u32string> status_lines;
     std::array<std::u32string, kAppKeys> labels;
 };
@@ -167,6 +169,14 @@ EditSession::Impl::Impl(Runtime& runtime, const EditRequest& request)
     normal = rt.windows().text_attribute();
     high = inverse_attr(normal);
     header = u32(req.header);
+    // An application key may change the directory; the help stays where it
+    // was when the editing began.
+    help_path = req.help_file;
+    try {
+        help_path = compose_path(current_dir(), req.help_file);
+    } catch (const RuntimeError&) {
+        // No current directory to speak of: the name is tried as it is.
+    }
     for (int i = 0; i < kAppKeys; ++i) labels[static_cast<std::size_t>(i)] = u32(rt.app_key_labels()[static_cast<std::size_t>(i)]);
     compute_layout();
     cur = buf.pos_at(static_cast<std::size_t>(std::max(0, request.start_position)));
@@ -598,7 +608,7 @@ void EditSession::Impl::restore_window() {
 void EditSession::Impl::show_help() {
     std::string bytes;
     try {
-        bytes = read_file_text(req.help_file);
+        bytes = read_file_text(help_path);
     } catch (const RuntimeError& e) {
         report_error(e.number, req.help_file);
         restore_window();
