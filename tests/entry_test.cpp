@@ -9,7 +9,7 @@ namespace dt {
 namespace {
 
 TEST(Entry, ReturnToDosEndsWithZeroAndKeepsSettings) {
-    test::TempDir dir;
+    test::WorkDir dir;
     dir.seed_all();
     ScriptedTerminal term;
     FakeClock clock;
@@ -21,7 +21,7 @@ TEST(Entry, ReturnToDosEndsWithZeroAndKeepsSettings) {
 }
 
 TEST(Entry, MissingConfigurationEndsWithOne) {
-    test::TempDir dir;
+    test::WorkDir dir;
     ScriptedTerminal term;
     FakeClock clock;
     term.keys({' '});
@@ -30,7 +30,7 @@ TEST(Entry, MissingConfigurationEndsWithOne) {
 }
 
 TEST(Entry, CorruptedDataEndsWithOneWithoutWaiting) {
-    test::TempDir dir;
+    test::WorkDir dir;
     dir.seed_all();
     dir.write("colorcfg.dat", "7\n7\n");
     ScriptedTerminal term;

@@ -6,6 +6,7 @@
 #include "app/config.h"
 #include "app/window_table.h"
 #include "food/code_list.h"
+#include "pantry/utilities.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
@@ -70,6 +71,10 @@ void exitScreen(Runtime& rt) {
 }  // namespace
 
 void runApplication(Runtime& rt) {
+    rt.set_edit_hook([&rt](int key, std::u32string_view text, int cursor, int blockStart, int blockLength, int flag) {
+        return ED_EditHook(rt, key, text, cursor, blockStart, blockLength, flag);
+    });
+    rt.set_file_error_hook([&rt](int number, const std::string& name) { MNU_FileError(rt, number, name); });
     auto handler = [&](int number) { errorScreen(rt, number); };
     if (!error_trap([&] { startUp(rt); }, handler)) {
         rt.write_text("\nProgram terminated with fail");

@@ -12,19 +12,19 @@
 #include "platform/runtime.h"
 #include "platform/scripted_terminal.h"
 #include "support/grid_text.h"
+#include "support/temp_dir.h"
 
 namespace dt::test {
 
 // A fresh directory under /tmp that becomes the working directory for the
 // life of the object.
-class TempDir {
+class WorkDir {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    WorkDir();
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path path() const { return temp_.path(); }
     // Writes a file (relative to the directory) with exactly these bytes.
     void write(const std::string& name, std::string_view bytes) const;
     std::string read(const std::string& name) const;
@@ -34,8 +34,8 @@ public:
     void seed_all() const;
 
 private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
+    CurrentDirGuard previous_;  // declared first: left last
+    TempDir temp_;
 };
 
 // How a flow run under the script ended.
@@ -45,7 +45,7 @@ struct Ending {
 };
 
 struct Harness {
-    TempDir dir;
+    WorkDir dir;
     ScriptedTerminal term;
     FakeClock clock;
     Runtime rt{term, clock};

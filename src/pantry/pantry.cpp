@@ -1,0 +1,132 @@
+#include "pantry/pantry.h"
+
+#include <algorithm>
+#include <array>
+#include <sys/stat.h>
+
+#include "app/window_table.h"
+#include "platform/editor.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/picker.h"
+#include "platform/text.h"
+
+namespace dt {
+namespace {
+
+constexpr std::array<std::string_view, 12> kProtectedExtensions = {
+    ".EXE", ".COM", ".BAS", ".LIB", ".ZIP", ".WK1", ".SYS", ".DRV", ".CFG", ".OBJ", ".INI", ".PIF",
+};
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+// Whether the last `tail` characters of a name longer than `longer` contain `word`.
+bool tailContains(const std::string& name, std::size_t longer, std::size_t tail, std::string_view word) {
+    return name.size() > longer && name.substr(name.size() - tail).find(word) != std::string::npos;
+}
+
+std::string firstLineOf(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+bool isExecutable(const std::string& fileName) {
+    struct stat st;
+    return ::stat(fileName.c_str(), &st) == 0 && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+// One pass: the directory, one file edited and saved. No result when the
+// user leaves the directory or picks an empty file.
+bool pantryPass(Runtime& rt) {
+    rt.select_window(win::kPantry);
+    rt.clear_window();
+    rt.new_line();
+    rt.select_window(win::kDirectory);
+    rt.clear_window();
+    const auto fileName = pick_file(rt, "", "*.", {1, 1, 1});
+    if (!fileName) return false;
+    const std::string text = read_file_text(*fileName);
+    if (!checkNotEmpty(rt, text_length(text))) return false;
+    // The position line is read from the text just loaded: reopening the
+    // file to read it could fail on a file the user may only look at.
+    const int start = text_to_int(startPosition(firstLineOf(text))).value_or(20);
+    rt.select_window(win::kPantry);
+    chooseHeading(rt, *fileName);
+
+    EditRequest request;
+    request.text = text;
+    request.header = *fileName;
+    request.start_position = start;
+    request.help_file = kHelpFile;
+    request.status_line = kPantryStatusLine;
+    request.save_name = *fileName;
+    const EditResult result = edit_text(rt, request);
+    saveEditedFile(rt, result.text, *fileName, result.status, result.position);
+    return true;
+}
+
+}  // namespace
+
+bool isProtected(const std::string& fileName) {
+    const std::string ext = upper(split_ext(fileName).second);
+    return std::find(kProtectedExtensions.begin(), kProtectedExtensions.end(), ext) != kProtectedExtensions.end() ||
+           isExecutable(fileName);
+}
+
+bool checkNotEmpty(Runtime& rt, int length) {
+    if (length != 0) return true;
+    rt.clear_window();
+    rt.write_text("\n\n File selected has 0 bytes (no data);we cannot process it");
+    rt.write_text("\n Delete file using Alt-F6 from another file or DOS erase");
+    rt.write_text("\n\n\n Press the Space Bar to continue");
+    rt.read_key();
+    return false;
+}
+
+std::string startPosition(const std::string& firstLine) {
+    return text_to_int(firstLine) ? firstLine : "20   ";
+}
+
+void chooseHeading(Runtime& rt, const std::string& fileName) {
+    const std::string name = upper(fileName);
+    int heading = 0;
+    if (tailContains(name, 8, 9, "RECIPE"))
+        heading = win::kRecipeHeading;
+    else if (tailContains(name, 8, 9, "RECORD"))
+        heading = win::kRecordHeading;
+    else if (tailContains(name, 7, 8, "COMBO"))
+        heading = win::kComboHeading;
+    else if (tailContains(name, 7, 8, "EXTRA"))
+        heading = win::kExtraHeading;
+    if (heading == 0) return;
+    rt.select_window(heading);
+    rt.select_window(win::kPantryEditor);
+}
+
+std::string withPositionLine(const std::string& text, int position) {
+    const std::string first = firstLineOf(text);
+    if (!text_to_int(first)) return text;
+    const std::string stamp = std::to_string(position) + "    ";
+    if (stamp.size() <= first.size()) return stamp + text.substr(stamp.size());
+    return stamp + text.substr(first.size());
+}
+
+void saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName, int status, int position) {
+    if (status != 0 || isProtected(fileName)) return;  // the file stays as it was
+    const bool pantryFile = split_ext(fileName).second.empty();
+    rt.open_write(FileSym::datafile, fileName);
+    rt.write_to(FileSym::datafile);
+    rt.write_text(pantryFile ? withPositionLine(text, position) : text);
+    rt.close_file(FileSym::datafile);
+}
+
+void pantry(Runtime& rt) {
+    while (pantryPass(rt)) {
+    }
+}
+
+}  // namespace dt

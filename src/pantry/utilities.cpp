@@ -1,0 +1,255 @@
+#include "pantry/utilities.h"
+
+#include <sys/stat.h>
+
+#include "app/window_table.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/picker.h"
+#include "platform/sysinfo.h"
+#include "platform/text.h"
+#include "platform/unicode.h"
+
+namespace dt {
+namespace {
+
+constexpr int kSplit = 32767;
+
+void openUtilityWindow(Runtime& rt, int row = 10, int col = 10, int height = 7, int width = 60) {
+    rt.open_window(win::kUtility, 7, 7, "", row, col, height, width);
+}
+
+void waitForKey(Runtime& rt, std::string_view prompt) {
+    rt.write_text(prompt);
+    rt.read_key();
+}
+
+// Whether two names lead to the same file or directory, however spelt.
+bool sameEntry(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat sa, sb;
+    const std::string pa = a.empty() ? "." : a, pb = b.empty() ? "." : b;
+    return ::stat(pa.c_str(), &sa) == 0 && ::stat(pb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+void searchOne(Runtime& rt, std::u32string text, std::u32string_view phrase, int after, int before) {
+    for (;;) {
+        const auto found = text_search(std::u32string_view(text), phrase);
+        if (!found) return;
+        const int p = *found, length = text_length(std::u32string_view(text));
+        const int start = p - before > 0 ? p - before : 1;
+        const int count = after + before < length - start ? after + before : length - start;
+        rt.write_text(encode_utf8(text_slice(std::u32string_view(text), start, count)));
+        rt.new_line();
+        rt.new_line();
+        if (length < p + after) return;
+        text.erase(0, static_cast<std::size_t>(p + after));
+    }
+}
+
+void findPatternsDialog(Runtime& rt, std::u32string_view text) {
+    openUtilityWindow(rt, 10, 10, 8, 60);
+    rt.write_text("Enter the key phrase to find patterns for: ");
+    rt.new_line();
+    const auto phrase = rt.read_line();
+    if (!phrase) return;
+    rt.write_text("Enter the number of characters AFTER keyword to include:");
+    rt.new_line();
+    const auto after = rt.read_int();
+    // A negative count would never move the search on: taken as no answer.
+    if (!after || *after < 0) return;
+    rt.write_text("Enter the number of characters BEFORE keyword to include:");
+    rt.new_line();
+    const auto before = rt.read_int();
+    if (!before || *before < 0) return;
+
+    rt.open_append(FileSym::pattern, kPatternFile);
+    rt.write_to(FileSym::pattern);
+    rt.write_text("       ");
+    rt.new_line();
+    rt.write_text(std::string(74, ' '));
+    rt.new_line();
+    findPatterns(rt, text, decode_text(*phrase), *after, *before);
+    rt.close_file(FileSym::pattern);
+    rt.write_to(Device::screen);
+    rt.clear_window();
+    rt.new_line();
+    rt.write_text("Your patterns are in the Pantry file 'pattern' ");
+    rt.new_line();
+    rt.new_line();
+    waitForKey(rt, "Press the Space Bar to Continue");
+    rt.close_current_window();
+}
+
+void changeDirectoryDialog(Runtime& rt) {
+    openUtilityWindow(rt);
+    rt.write_text("\n Change the Directory/Drive to: \n  ");
+    const auto path = rt.read_line();
+    if (!path) return;
+    if (!path->empty()) change_dir(*path);
+    rt.new_line();
+    waitForKey(rt, " Press Space Bar to Continue");
+    rt.close_current_window();
+}
+
+void deleteFileDialog(Runtime& rt) {
+    openUtilityWindow(rt);
+    rt.write_text("\n Enter the file name you want to delete:\n");
+    rt.set_cursor(2, 2);
+    const auto name = rt.read_line();
+    if (!name) return;
+    rt.close_current_window();
+    delete_file(*name);
+}
+
+void deleteBakDialog(Runtime& rt) {
+    openUtilityWindow(rt);
+    rt.write_text("\n We delete all '.bak' files in the directory\n Enter drive/directory to delete from: \n");
+    const auto directory = rt.read_line();
+    if (!directory) return;
+    deleteBakFiles(rt, *directory);
+    rt.new_line();
+    waitForKey(rt, " Press Space Bar to Continue");
+    rt.close_current_window();
+}
+
+void copyDialog(Runtime& rt) {
+    openUtilityWindow(rt);
+    rt.write_text("Enter 1 to copy one file; 2 to copy all files: ");
+    rt.new_line();
+    const Key choice = rt.read_key();
+    rt.clear_window();
+    rt.new_line();
+    copyFiles(rt, choice);
+}
+
+void dateTimeSpaceDialog(Runtime& rt) {
+    const LocalTime now = rt.now();
+    const std::string date = rt.format_text("%/%/%", now.month, now.day, now.year);
+    const std::string time = rt.format_text("%2:%2:%2", now.hour, now.minute, now.second);
+    openUtilityWindow(rt);
+    rt.new_line();
+    rt.write_text(" The date is " + date + "; the time is " + time);
+    // The file system of the current directory stands where a drive letter stood.
+    const std::string drive = disk_mount_point();
+    const double free = disk_free();
+    rt.new_line();
+    rt.write_formatted(" Drive % has % bytes free space\n", drive, free);
+    rt.write_text(" The free memory available is ");
+    rt.write_real(memory_free()[1]);
+    rt.new_line();
+    waitForKey(rt, "   Press Space Bar to Continue");
+    rt.close_current_window();
+}
+
+}  // namespace
+
+void findPatterns(Runtime& rt, std::u32string_view text, std::u32string_view phrase, int after, int before) {
+    if (text.size() >= kSplit + 1) {
+        searchOne(rt, std::u32string(text.substr(0, kSplit)), phrase, after, before);
+        searchOne(rt, std::u32string(text.substr(kSplit)), phrase, after, before);
+    } else {
+        searchOne(rt, std::u32string(text), phrase, after, before);
+    }
+}
+
+void transferEchoLog(Runtime& rt) {
+    const std::string log = EchoLog::kLogName;
+    auto refuse = [&] {
+        rt.write_text("\n\n Either file orvane.log does not exist in directory or ");
+        rt.write_text("\n Combo file already exists and was NOT overwritten -    ");
+        rt.write_text("\n use keys Alt-F6 to delete - or respecify file name.");
+        rt.new_line();
+        waitForKey(rt, "   Press Space Bar to Continue");
+    };
+    if (!file_exists(log)) return refuse();
+    rt.write_text("\n Enter file to rename Alt-P log to (renames orvane.log)");
+    rt.write_text("\n for example, to combo02, combo03, recipe2, extra02, etc\n");
+    const auto name = rt.read_line();
+    if (!name || name->empty() || file_exists(*name)) return refuse();
+    rename_file(log, *name);
+    rt.write_text(" orvane.log renamed to " + *name);
+    rt.new_line();
+    waitForKey(rt, "   Press Space Bar to Continue");
+}
+
+void deleteBakFiles(Runtime& rt, const std::string& directory) {
+    for (const std::string& name : find_files(compose_path(directory, "*.bak"))) {
+        rt.write_text(" " + name);
+        delete_file(compose_path(directory, name));
+    }
+}
+
+void copyFiles(Runtime& rt, Key choice) {
+    if (choice != '1' && choice != '2') return;
+    rt.write_text(" Enter drive/directory to copy from: ");
+    rt.new_line();
+    const auto from = rt.read_line();
+    if (!from) return;
+    rt.write_text(" Enter drive/directory to copy to: ");
+    rt.new_line();
+    const auto to = rt.read_line();
+    if (!to) return;
+    if (choice == '1') {
+        rt.clear_window();
+        const auto picked = pick_file(rt, *from, "*.", {1, 1, 0});
+        if (!picked) return;
+        rt.clear_window();
+        const std::string source = compose_path(*from, *picked);
+        rt.write_text(source);
+        const std::string target = compose_path(*to, split_path(*picked).second);
+        if (sameEntry(source, target)) return;
+        copy_file(source, target);
+    } else {
+        if (sameEntry(*from, *to)) return;
+        copyAllFiles(rt, *from, *to);
+    }
+    rt.new_line();
+    rt.new_line();
+    waitForKey(rt, " Press Space Bar to Continue");
+}
+
+void copyAllFiles(Runtime& rt, const std::string& from, const std::string& to) {
+    for (const std::string& name : find_files(compose_path(from, "*."))) {
+        rt.write_text(" " + name);
+        copy_file(compose_path(from, name), compose_path(to, name));
+    }
+}
+
+std::array<int, 7> ED_EditHook(Runtime& rt, int key, std::u32string_view text, int, int, int, int flag) {
+    switch (key) {
+    case 1:
+        findPatternsDialog(rt, text);
+        break;
+    case 2:
+        openUtilityWindow(rt, 9, 8, 7, 62);
+        transferEchoLog(rt);
+        break;
+    case 3:
+        changeDirectoryDialog(rt);
+        break;
+    case 4:
+        deleteFileDialog(rt);
+        break;
+    case 5:
+        deleteBakDialog(rt);
+        break;
+    case 6:
+        copyDialog(rt);
+        break;
+    case 7:
+        dateTimeSpaceDialog(rt);
+        break;
+    case 8:
+        rt.run_dos("");
+        break;
+    default:
+        break;
+    }
+    // Every dialog ends with the utility window gone, however it ended.
+    rt.close_window(win::kUtility, true);
+    return {0, 0, 0, flag, 0, 0, 0};
+}
+
+}  // namespace dt
