@@ -1,0 +1,213 @@
+#include "pantry/pantry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/shell.h"
+#include "app/window_table.h"
+#include "platform/errors.h"
+#include "support/harness.h"
+
+namespace dt {
+namespace {
+
+using test::Harness;
+
+class Pantry : public ::testing::Test {
+protected:
+    Pantry() { startUp(h.rt); }
+
+    // Picks the first file of the directory, moves the cursor `rights`
+    // characters on from where the editor starts, and ends with `end`.
+    void editFirstFile(int rights, Key end) {
+        h.term.keys({key::kEnter});
+        for (int i = 0; i < rights; ++i) h.term.keys({key::kRight});
+        h.term.keys({end});
+    }
+    // Runs the Pantry; it ends when the script leaves the directory with Esc.
+    void runPantry() {
+        h.term.keys({key::kEsc});
+        const auto ending = h.run([&] { pantry(h.rt); });
+        EXPECT_FALSE(ending.script_ended) << h.dump();
+        EXPECT_TRUE(h.term.script_done());
+    }
+    // A directory holding only the given file (the data files stay out of
+    // the "*." listing except "info", which is removed).
+    void only(const std::string& name, std::string_view bytes) {
+        std::filesystem::remove(h.dir.path() / "info");
+        h.dir.write(name, bytes);
+    }
+    Harness h;
+};
+
+const std::string kLong(400, 'a');
+
+TEST_F(Pantry, PositionLineRewrittenInPlace) {
+    only("DIET", "20          \n" + kLong + "\n");
+    editFirstFile(325, key::F(10));  // from 20 to 345
+    runPantry();
+    EXPECT_EQ(h.dir.read("DIET"), "345         \n" + kLong + "\n");
+}
+
+TEST_F(Pantry, EscLeavesTheFileByteForByte) {
+    const std::string bytes = "20          \r\n" + kLong + "\r\nno final line end";
+    only("DIET", bytes);
+    h.term.keys({key::kEnter});
+    h.term.type("typed");
+    h.term.keys({key::kEsc});
+    runPantry();
+    EXPECT_EQ(h.dir.read("DIET"), bytes);
+}
+
+TEST_F(Pantry, FirstLineWithoutNumberStartsAt20AndIsNotStamped) {
+    only("DIET", "my diet\n" + kLong + "\n");
+    h.term.keys({key::kEnter});
+    h.term.then([&] {
+        // Position 20 is the 13th column of the second line: the first
+        // counts 8 with its line end.
+        EXPECT_NE(h.dump().find("Line 2/"), std::string::npos) << h.dump();
+        EXPECT_NE(h.dump().find("Col 13 "), std::string::npos) << h.dump();
+    });
+    h.term.keys({key::F(10)});
+    runPantry();
+    EXPECT_EQ(h.dir.read("DIET"), "my diet\n" + kLong + "\n");
+}
+
+TEST_F(Pantry, ShortNumberLineIsWidened) {
+    only("DIET", "7\n" + kLong + "\n");
+    editFirstFile(338, key::F(10));  // starts at 7 (the first line is 2 long): 7 + 338 = 345
+    runPantry();
+    EXPECT_EQ(h.dir.read("DIET"), "345    \n" + kLong + "\n");
+}
+
+TEST_F(Pantry, CrLfFileKeepsItsLineEnds) {
+    only("DIET", "20          \r\nabc\r\ndef\r\n");
+    // Position 20 is the end of "def": 13 for the first line, 4 for "abc".
+    h.term.keys({key::kEnter});
+    h.term.type("X");
+    h.term.keys({key::kUp});
+    h.term.type("Y");
+    h.term.keys({key::F(10)});
+    runPantry();
+    EXPECT_EQ(h.dir.read("DIET"), "17          \r\nabcY\r\ndefX\r\n");
+}
+
+TEST_F(Pantry, FilesWithExtensionsAreSavedWithoutPositionUnlessProtected) {
+    struct Case {
+        std::string name;
+        mode_t mode;
+        bool written;
+    };
+    const Case cases[] = {
+        {"NOTES.TXT", 0644, true},
+        {"GAME.EXE", 0644, false},
+        {"setup.ini", 0644, false},
+        {"run", 0755, false},  // an executable script: a program here
+    };
+    for (const auto& c : cases) {
+        Harness t;
+        startUp(t.rt);
+        std::filesystem::remove(t.dir.path() / "info");
+        const std::string bytes = "20          \nbody\n";
+        t.dir.write(c.name, bytes);
+        ::chmod((t.dir.path() / c.name).c_str(), c.mode);
+        // F4 for the mask "*", then the file's initial to reach it.
+        t.term.keys({key::F(4)});
+        t.term.type("*\n");
+        t.term.type(c.name.substr(0, 1));
+        t.term.keys({key::kEnter, key::ctrl(key::kHome), key::kEnd});
+        t.term.type("!");
+        t.term.keys({key::F(10), key::kEsc});
+        t.run([&] { pantry(t.rt); });
+        EXPECT_TRUE(t.term.script_done()) << c.name << "\n" << t.dump();
+        EXPECT_EQ(t.dir.read(c.name), c.written ? "20          !\nbody\n" : bytes) << c.name;
+    }
+}
+
+TEST_F(Pantry, ZeroByteFileShowsMessageAndReturnsToMenu) {
+    only("EMPTY", "");
+    h.term.keys({key::kEnter});
+    h.term.then([&] {
+        // Window 14's text area starts at screen row 5, column 10.
+        EXPECT_EQ(h.cells(7, 10, 57), " File selected has 0 bytes (no data);we cannot process it") << h.dump();
+        EXPECT_EQ(h.cells(8, 10, 56), " Delete file using Alt-F6 from another file or DOS erase");
+        EXPECT_EQ(h.cells(11, 10, 32), " Press the Space Bar to continue");
+    });
+    h.term.keys({' '});
+    bool returned = false;
+    h.run([&] {
+        pantry(h.rt);
+        returned = true;
+    });
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(h.term.script_done());
+}
+
+TEST_F(Pantry, HeadingKinds) {
+    struct Case {
+        std::string name;
+        int heading;  // 0: none, the editor in window 13
+    };
+    const Case cases[] = {
+        {"/home/u/FOODS/RECIPE1", win::kRecipeHeading}, {"/home/u/FOODS/recipe1", win::kRecipeHeading},
+        {"/home/u/FOODS/RECORD3", win::kRecordHeading}, {"/home/u/FOODS/COMBO02", win::kComboHeading},
+        {"/home/u/FOODS/EXTRA", win::kExtraHeading},    {"/home/u/FOODS/DIET", 0},
+        {"/home/u/RECIPES/A", win::kRecipeHeading},     {"RECIPE", 0},
+        {"/x/COMBO", win::kComboHeading},
+    };
+    for (const auto& c : cases) {
+        h.rt.select_window(win::kPantry);
+        chooseHeading(h.rt, c.name);
+        EXPECT_EQ(h.rt.window_info().number, c.heading ? win::kPantryEditor : win::kPantry) << c.name;
+        if (c.heading) {
+            // The heading window stands in front of the Pantry frame, over rows 1 to 3.
+            h.rt.select_window(c.heading);
+            const std::string first = h.cells(1, 1, 78);
+            h.rt.select_window(win::kPantry);
+            chooseHeading(h.rt, c.name);
+            EXPECT_EQ(h.cells(1, 1, 78), first) << c.name;
+        }
+    }
+}
+
+TEST_F(Pantry, PositionLineRules) {
+    struct Case {
+        std::string text;
+        int position;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"20          \nx", 345, "345         \nx"},
+        {"20       \nx", 345, "345      \nx"},   // exactly fits: digits and four blanks
+        {"20\nx", 345, "345    \nx"},            // widened
+        {" 20 \r\nx", 5, "5    \r\nx"},          // widened, line end kept
+        {"notes\nx", 345, "notes\nx"},           // no number: left out
+        {"", 3, ""},
+        {"12", 9, "9    "},                      // no line end at all
+    };
+    for (const auto& c : cases) EXPECT_EQ(withPositionLine(c.text, c.position), c.saved) << c.text;
+    EXPECT_EQ(startPosition("20          "), "20          ");
+    EXPECT_EQ(startPosition("x20"), "20   ");
+}
+
+TEST_F(Pantry, FullFileSystemKeepsOriginalAndShowsError) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    std::filesystem::create_directory(h.dir.path() / "small");
+    test::TmpfsMount disk(h.dir.path().string() + "/small", "64k");
+    if (!disk.ok()) GTEST_SKIP() << "no private mount namespace here";
+    const std::string file = h.dir.path().string() + "/small/DIET";
+    const std::string original = "20          \n" + std::string(20000, 'b') + "\n";
+    test::write_bytes(file, original);
+    test::fill_up(h.dir.path().string() + "/small/filler");
+    int number = 0;
+    try {
+        saveEditedFile(h.rt, "20          \n" + std::string(30000, 'c') + "\n", file, 0, 13);
+    } catch (const RuntimeError& e) {
+        number = e.number;
+    }
+    EXPECT_EQ(number, 7039);
+    EXPECT_EQ(test::read_bytes(file), original);
+}
+
+}  // namespace
+}  // namespace dt
