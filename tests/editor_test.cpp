@@ -86,11 +86,11 @@ TEST_F(Editor, LayoutOfHeaderTextStatusAndKeyBar) {
                   pad("F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save"));
         EXPECT_EQ(h.cells(kStatusRow + 1, 1, 78), pad("ESC:End Only"));
         EXPECT_EQ(h.cells(kBarTop, 1, 78),
-                  "Alt-F3 Find Patterns      Alt-F4 Transfer Alt-P Log Alt-F5 Change Directory/Dr");
+                  "A-F3 Find Patterns        A-F4 Transfer Alt-P Log   A-F5 Change Directory/Dr  ");
         EXPECT_EQ(h.cells(kBarTop + 1, 1, 78),
-                  "Alt-F6 Delete a File      Alt-F7 Delete all .bak FilAlt-F8 Copy one/all Files ");
+                  "A-F6 Delete a File        A-F7 Delete all .bak Fil  A-F8 Copy one/all Files   ");
         EXPECT_EQ(h.cells(kBarTop + 2, 1, 78),
-                  "Alt-F9 Date, Time, Space  Alt-F10 Access DOS        or Alt-1 ... Alt-8        ");
+                  "A-F9 Date, Time, Space    A-F10 Access DOS          A- is Alt-; or Alt-1..8   ");
         // The header and the key names stand out in reverse colours.
         EXPECT_EQ(h.attr(kHeaderRow, 1), 0x71);
         EXPECT_EQ(h.attr(kTextTop, 1), kMain);
@@ -114,7 +114,7 @@ TEST_F(Editor, UnderAHeadingInWindow20) {
         // 13 text rows, then the status rows and the key bar end the window.
         EXPECT_EQ(h.cells(18, 1, 7), "F1:Help");
         EXPECT_EQ(h.cells(19, 1, 12), "ESC:End Only");
-        EXPECT_EQ(h.cells(22, 1, 6), "Alt-F9");
+        EXPECT_EQ(h.cells(22, 1, 4), "A-F9");
     });
     h.term.keys({key::kEsc});
     edit("first\n");
@@ -523,7 +523,7 @@ TEST_F(Editor, ScreenIsRepaintedAfterTheHook) {
     h.term.keys({key::alt(key::F(9))});
     h.term.then([&] {
         EXPECT_EQ(textRow(0), pad("kept")) << h.dump();
-        EXPECT_EQ(h.cells(kBarTop, 1, 6), "Alt-F3");
+        EXPECT_EQ(h.cells(kBarTop, 1, 4), "A-F3");
     });
     h.term.keys({key::kEsc});
     edit("kept");

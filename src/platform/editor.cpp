@@ -25,7 +25,7 @@ constexpr int kAppKeys = 8;
 constexpr int kBarColumns = 3;
 constexpr int kMinTextRows = 3;
 constexpr int kMaxSaveNumber = 999;
-constexpr std::u32string_view kOtherAppKeys = U"or Alt-1 ... Alt-8";
+constexpr std::u32string_view kOtherAppKeys = U"A- is Alt-; or Alt-1..8";
 
 // Application keys 1..8: Alt-F3 .. Alt-F10, or Alt-1 .. Alt-8 where the
 // terminal keeps the Alt-function keys for itself.
@@ -37,8 +37,9 @@ std::optional<int> app_key_number(Key k) {
     return std::nullopt;
 }
 
+// Short enough that a label of 19 characters keeps a gap to the next key.
 std::u32string app_key_name(int number) {
-    return U"Alt-F" + decode_text(std::to_string(number + 2));
+    return U"A-F" + decode_text(std::to_string(number + 2));
 }
 
 std::u32string u32(std::string_view s) { return decode_text(s); }
