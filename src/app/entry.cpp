@@ -22,7 +22,7 @@ int runProgram(Terminal& terminal, Clock& clock) {
         // No trap of the program was left to catch it: the facility's own
         // report, at the cursor of whatever is on the screen.
         rt.write_to(Device::screen);
-        rt.write_text("\nRun-time error " + error_text(kMessageFile, e.number).message);
+        rt.write_text("\nRun-time error " + error_text(rt.program_file(kMessageFile), e.number).message);
         rt.write_text("\nProgram terminated with fail");
         rt.refresh();
         return 1;

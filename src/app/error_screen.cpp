@@ -54,7 +54,7 @@ void errorScreen(Runtime& rt, int number) {
         rt.clear_window();
         rt.open_window(win::kError, 7, 7, "ERROR", 4, 2, 19, 75);
         dropPantryFiles(rt);
-        message = error_text(kMessageFile, number).message;
+        message = error_text(rt.program_file(kMessageFile), number).message;
     } catch (const RuntimeError&) {
         bareErrorScreen(rt, number);
         return;
@@ -75,7 +75,7 @@ void errorScreen(Runtime& rt, int number) {
 void MNU_FileError(Runtime& rt, int number, const std::string&) {
     rt.open_window(win::kError, 7, 7, "ERROR", 10, 10, 8, 60);
     dropPantryFiles(rt);
-    const std::string message = error_text(kMessageFile, number).message;
+    const std::string message = error_text(rt.program_file(kMessageFile), number).message;
     rt.new_line();
     rt.write_text(" ");
     rt.write_text(message);

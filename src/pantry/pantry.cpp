@@ -61,7 +61,7 @@ bool pantryPass(Runtime& rt) {
     request.text = text;
     request.header = *fileName;
     request.start_position = start;
-    request.help_file = kHelpFile;
+    request.help_file = rt.program_file(kHelpFile);
     request.status_line = kPantryStatusLine;
     request.save_name = *fileName;
     const EditResult result = edit_text(rt, request);

@@ -17,7 +17,15 @@ bool is_echo_key(Key k) { return k == key::alt('p') || k == key::alt('P'); }
 
 }  // namespace
 
-Runtime::Runtime(Terminal& terminal, Clock& clock) : terminal_(terminal), clock_(clock) {}
+Runtime::Runtime(Terminal& terminal, Clock& clock) : terminal_(terminal), clock_(clock) {
+    try {
+        start_dir_ = current_dir();
+    } catch (const RuntimeError&) {
+        // A directory that is gone: names stay relative.
+    }
+}
+
+std::string Runtime::program_file(const std::string& name) const { return compose_path(start_dir_, name); }
 
 // --- Windows -----------------------------------------------------------------
 
@@ -271,12 +279,11 @@ void Runtime::set_app_key_label(int key_number, std::string_view label) {
 
 void Runtime::load_settings(const std::string& name) {
     settings_name_ = name;
-    settings_path_ = compose_path(current_dir(), name);
-    settings_ = ::dt::load_settings(settings_path_);
+    settings_ = ::dt::load_settings(program_file(name));
 }
 
 void Runtime::save_settings(const std::string& name) {
-    ::dt::save_settings(name == settings_name_ ? settings_path_ : name, settings_);
+    ::dt::save_settings(name == settings_name_ ? program_file(name) : name, settings_);
 }
 
 }  // namespace dt

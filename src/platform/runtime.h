@@ -93,6 +93,9 @@ public:
 
     void set_app_key_label(int key, std::string_view label);
     const std::array<std::string, 8>& app_key_labels() const { return app_key_labels_; }
+    // A file of the program's own (messages, help, settings) in the
+    // directory the program started in, wherever the user has gone since.
+    std::string program_file(const std::string& name) const;
     Settings& settings() { return settings_; }
     // The settings are kept where they were read from, even after the
     // program has changed its directory.
@@ -134,8 +137,8 @@ private:
     Files files_;
     EchoLog echo_;
     Settings settings_;
+    std::string start_dir_;
     std::string settings_name_;
-    std::string settings_path_;
     std::array<std::string, 8> app_key_labels_;
     EditHook edit_hook_;
     FileErrorHook file_error_hook_;
