@@ -1,5 +1,6 @@
 #include "platform/runtime.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/errors.h"
@@ -155,39 +156,31 @@ std::optional<int> Runtime::read_int() {
     return text_to_int(*line);
 }
 
-std::optional<std::string> Runtime::read_line() {
-    if (input_) return files_.read_line(*input_);
-
+std::optional<std::u32string> Runtime::edit_field(int row, int col, int width, Attr attr, std::u32string text,
+                                                  std::initializer_list<Key> accept) {
     WindowManager& w = windows_;
-    if (w.cursor_col() >= w.text_width()) w.new_line();  // a pending wrap: the field starts below
-    const int row = w.cursor_row(), left = w.cursor_col();
-    const int field = w.text_width() - left;
-    const Attr attr = w.text_attribute();
-    std::u32string text;
-    std::size_t pos = 0, offset = 0;
+    if (text.size() > kMaxLine) text.resize(kMaxLine);
+    const auto field = static_cast<std::size_t>(std::max(1, width));
+    std::size_t pos = text.size(), offset = 0;
 
     // The field scrolls sideways so that the cursor always stays in it.
     auto draw = [&] {
         if (pos < offset) offset = pos;
-        if (pos >= offset + static_cast<std::size_t>(field)) offset = pos - static_cast<std::size_t>(field) + 1;
-        for (int i = 0; i < field; ++i) {
-            const std::size_t at = offset + static_cast<std::size_t>(i);
-            w.put_cell(row, left + i, {at < text.size() ? cell_char(text[at]) : U' ', attr});
+        if (pos >= offset + field) offset = pos - field + 1;
+        for (std::size_t i = 0; i < field; ++i) {
+            const std::size_t at = offset + i;
+            w.put_cell(row, col + static_cast<int>(i), {at < text.size() ? cell_char(text[at]) : U' ', attr});
         }
-        w.set_cursor(row, left + static_cast<int>(pos - offset));
+        w.set_cursor(row, col + static_cast<int>(pos - offset));
     };
 
     for (;;) {
         draw();
         const Key k = read_key();
-        if (k == key::kEnter) {
-            pos = 0;
+        if (k == key::kEnter || std::find(accept.begin(), accept.end(), k) != accept.end()) {
+            pos = 0;  // the answer is left showing from its start
             draw();
-            w.set_cursor(row, std::min(left + static_cast<int>(text.size()), w.text_width() - 1));
-            std::string line = encode_utf8(text);
-            if (echo_.active()) echo_.write(line);
-            new_line();
-            return line;
+            return text;
         }
         if (k == key::kEsc) return std::nullopt;
         if (k == key::kBackspace) {
@@ -206,6 +199,21 @@ std::optional<std::string> Runtime::read_line() {
             text.insert(pos++, 1, static_cast<char32_t>(k));
         }
     }
+}
+
+std::optional<std::string> Runtime::read_line() {
+    if (input_) return files_.read_line(*input_);
+
+    WindowManager& w = windows_;
+    if (w.cursor_col() >= w.text_width()) w.new_line();  // a pending wrap: the field starts below
+    const int row = w.cursor_row(), left = w.cursor_col();
+    const auto text = edit_field(row, left, w.text_width() - left, w.text_attribute());
+    if (!text) return std::nullopt;
+    w.set_cursor(row, std::min(left + static_cast<int>(text->size()), w.text_width() - 1));
+    std::string line = encode_utf8(*text);
+    if (echo_.active()) echo_.write(line);
+    new_line();
+    return line;
 }
 
 // The Alt-P dialog: an overlay that puts the screen back as it was.

@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,11 @@ public:
     // A line edited at the cursor (at most 255 characters); no result on
     // Esc, or at the end of the file that read_from chose.
     std::optional<std::string> read_line();
+    // The line editor itself, on `width` cells of `row` of the current window
+    // from `col`: starts from `initial` with the cursor at its end, scrolls
+    // sideways, ends with Enter or a key of `accept` (the text) or Esc (none).
+    std::optional<std::u32string> edit_field(int row, int col, int width, Attr attr, std::u32string initial = {},
+                                             std::initializer_list<Key> accept = {});
     Key read_key();
     std::optional<Key> read_key_if_ready();
     std::optional<int> read_int();
