@@ -163,6 +163,14 @@ TEST_F(RuntimeTest, ChooseColourStepsForegroundAndBackgroundAndEscRestores) {
     EXPECT_EQ(h.rt.choose_colour(true), 0x0D);
 }
 
+TEST_F(RuntimeTest, FrameChooserStepsOverAttributeZero) {
+    h.rt.open_window(3, 0x1F, 0x01, "T", 0, 0, 10, 40);
+    h.term.keys({key::kUp, key::kEnter});
+    EXPECT_EQ(h.rt.choose_colour(true), 0x0F);  // 1 - 1 would be 0: on to 15
+    h.term.keys({key::kDown, key::kLeft, key::kEnter});
+    EXPECT_EQ(h.rt.choose_colour(false), 0x00);  // an interior may be black on black
+}
+
 TEST_F(RuntimeTest, AppKeyLabelsKeepNineteenCharacters) {
     h.rt.set_app_key_label(3, "Change Directory/Drive");
     h.rt.set_app_key_label(9, "ignored");

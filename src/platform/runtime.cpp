@@ -43,21 +43,24 @@ Attr Runtime::choose_colour(bool frame) {
     show(a);
     for (;;) {
         const Key k = read_key();
-        const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
-        if (k == key::kUp || k == kCtrlE) {
-            a = bg << 4 | (fg + 15) % 16;
-        } else if (k == key::kDown || k == kCtrlX) {
-            a = bg << 4 | (fg + 1) % 16;
-        } else if (k == key::kLeft || k == key::kCtrlS) {
-            a = (bg + 7) % 8 << 4 | fg;
-        } else if (k == key::kRight || k == kCtrlD) {
-            a = (bg + 1) % 8 << 4 | fg;
-        } else if (k == key::kEnter) {
-            return static_cast<Attr>(a);
-        } else if (k == key::kEsc) {
+        if (k == key::kEnter) return static_cast<Attr>(a);
+        if (k == key::kEsc) {
             show(original);
             return original;
         }
+        // A frame of attribute 0 would be no frame at all at the next start,
+        // so the frame chooser steps over it.
+        do {
+            const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
+            if (k == key::kUp || k == kCtrlE)
+                a = bg << 4 | (fg + 15) % 16;
+            else if (k == key::kDown || k == kCtrlX)
+                a = bg << 4 | (fg + 1) % 16;
+            else if (k == key::kLeft || k == key::kCtrlS)
+                a = (bg + 7) % 8 << 4 | fg;
+            else if (k == key::kRight || k == kCtrlD)
+                a = (bg + 1) % 8 << 4 | fg;
+        } while (frame && a == 0);
         show(a);
     }
 }
