@@ -412,11 +412,11 @@ std::string format_text(std::string_view format, std::span<const FormatValue> va
     std::size_t next = 0;
     std::size_t i = 0;
     while (i < format.size()) {
-        const char c = format[i++];
-        if (c != '%') {
-            out.put(c);
-            continue;
-        }
+        // The literal text up to the next "%" goes over in one piece.
+        const std::size_t percent = std::min(format.find('%', i), format.size());
+        out.put(format.substr(i, percent - i));
+        i = percent + 1;
+        if (percent == format.size()) break;
         if (next == values.size()) {
             out.put('%');
             continue;
