@@ -31,7 +31,7 @@ protected:
         options.command = {DIETRAK_BINARY};
         options.working_dir = dir_.string();
         // The sanitizer build's leak report would only disturb the screen.
-        options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"LC_ALL", "C.UTF-8"}};
+        options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"LC_ALL", "C.UTF-8"}, {"SHELL", "/bin/sh"}};
         session_.emplace(options);
         return *session_;
     }
@@ -76,6 +76,40 @@ TEST_F(Program, DetermineFoodsWalkInRealTime) {
     ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
     t.type("6");
     EXPECT_EQ(t.wait_for_exit(), 0);
+}
+
+TEST_F(Program, PantryEditSaveAndShell) {
+    {
+        std::ofstream out(dir_ / "RECIPE9");
+        out << "20          \nbeans\n";
+    }
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.type("4");
+    ASSERT_TRUE(t.wait_for("RECIPE9")) << t.dump();
+    t.type("R");
+    t.keys({"Enter"});
+    // The recipe heading stands above the editor.
+    ASSERT_TRUE(t.wait_for("RECIPE  Name:")) << t.dump();
+    ASSERT_TRUE(t.wait_for("beans"));
+    // The shell: Alt-F10, a command, exit, and the editor is back.
+    t.keys({"M-F10"});
+    ASSERT_TRUE(t.wait_until_gone("RECIPE  Name:")) << t.dump();
+    t.type("echo shell-was-here; exit");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("RECIPE  Name:")) << t.dump();
+    t.keys({"C-Home", "Down", "End"});
+    t.type(" and rice");
+    t.keys({"F10"});
+    ASSERT_TRUE(t.wait_for("DIRECTORY")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+    std::ifstream in(dir_ / "RECIPE9");
+    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The cursor ended at 27: 13 for the position line, 14 for the second.
+    EXPECT_EQ(saved, "27          \nbeans and rice\n");
 }
 
 TEST_F(Program, MissingColourFileEndsWithOne) {
