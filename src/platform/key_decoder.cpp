@@ -38,7 +38,8 @@ Key with_modifier(Key k, int mod) {
 // modifyOtherKeys): fold Shift and Ctrl into the character where the
 // keyboard would have, so Ctrl-S is still 19.
 std::optional<Key> char_with_modifier(int code, int mod) {
-    if (code <= 0 || code >= kSpecial) return std::nullopt;
+    // Only a Unicode character is a key: no surrogate, nothing beyond U+10FFFF.
+    if (code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
     int bits = (mod >= 2 && mod <= 16) ? mod - 1 : 0;
     Key k = code;
     if (code == '\r' || code == '\n') k = kEnter;

@@ -1,0 +1,50 @@
+// Faults found by fuzzing and soaking, each kept from coming back.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+#include "pantry/pantry.h"
+#include "pantry/utilities.h"
+#include "platform/keys.h"
+#include "platform/text.h"
+#include "support/harness.h"
+
+namespace dt {
+namespace {
+
+using test::Harness;
+
+std::vector<Key> decodeAll(std::string_view bytes) {
+    KeyDecoder d(std::chrono::milliseconds{25});
+    const KeyDecoder::TimePoint t{};
+    d.feed(bytes, t);
+    std::vector<Key> keys;
+    while (auto k = d.next(t + std::chrono::seconds{1})) keys.push_back(*k);
+    return keys;
+}
+
+// A terminal reporting a character by its number (CSI u, or xterm's
+// modifyOtherKeys) could name a surrogate or a number beyond Unicode; such a
+// "character" reached the line prompts and was written out as invalid UTF-8.
+TEST(Regression, KeyDecoderDropsCharacterNumbersThatAreNotUnicode) {
+    struct Case {
+        const char* bytes;
+        std::vector<Key> keys;
+    };
+    const Case cases[] = {
+        {"\x1b[1114112u", {}},            // one past U+10FFFF
+        {"\x1b[2000000;5u", {}},          // far beyond, with Ctrl
+        {"\x1b[55296u", {}},              // a surrogate
+        {"\x1b[27;1;57343~", {}},         // a surrogate, modifyOtherKeys form
+        {"\x1b[1114111u", {0x10FFFF}},    // the last character is still one
+        {"\x1b[233u", {U'é'}},
+        {"\x1b[55296ua", {'a'}},          // what follows is not lost
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeAll(c.bytes), c.keys) << c.bytes + 1;
+}
+
+}  // namespace
+}  // namespace dt
