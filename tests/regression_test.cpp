@@ -46,5 +46,28 @@ TEST(Regression, KeyDecoderDropsCharacterNumbersThatAreNotUnicode) {
     for (const Case& c : cases) EXPECT_EQ(decodeAll(c.bytes), c.keys) << c.bytes + 1;
 }
 
+// A shorter position written over a longer number left its last digits
+// behind ("7    6    "): the line was no longer a number, so the file
+// reopened at 20 and never took a position again.
+TEST(Regression, ShorterPositionBlanksTheRestOfALongerNumber) {
+    struct Case {
+        std::string text;
+        int position;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"123456    \nrest", 7, "7         \nrest"},
+        {"    88888888\r\nrest", 5, "5           \r\nrest"},
+        {"1234567\t \nx", 3, "3      \t \nx"},
+        {"-12345678\n", 0, "0        \n"},
+        {"20          \nx", 345, "345         \nx"},  // the ordinary case is as before
+    };
+    for (const Case& c : cases) {
+        const std::string saved = withPositionLine(c.text, c.position);
+        EXPECT_EQ(saved, c.saved) << c.text;
+        EXPECT_EQ(text_to_int(saved.substr(0, saved.find_first_of("\r\n"))), c.position) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace dt

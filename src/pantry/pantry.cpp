@@ -110,8 +110,10 @@ void chooseHeading(Runtime& rt, const std::string& fileName) {
 std::string withPositionLine(const std::string& text, int position) {
     const std::string first = firstLineOf(text);
     if (!text_to_int(first)) return text;
-    const std::string stamp = std::to_string(position) + "    ";
-    if (stamp.size() <= first.size()) return stamp + text.substr(stamp.size());
+    std::string stamp = std::to_string(position) + "    ";
+    // Written in place over the line; what a longer number leaves behind
+    // is blanked, or the line would no longer read as a number.
+    for (std::size_t i = stamp.size(); i < first.size(); ++i) stamp += first[i] == '\t' ? '\t' : ' ';
     return stamp + text.substr(first.size());
 }
 
