@@ -69,5 +69,29 @@ TEST(Regression, ShorterPositionBlanksTheRestOfALongerNumber) {
     }
 }
 
+// With the largest counts the dialog accepts, After + Before overflowed:
+// undefined behaviour, in practice a negative length and error 1601 in
+// place of the excerpt.
+TEST(Regression, FindPatternsTakesTheLargestCounts) {
+    struct Case {
+        int after, before;
+        std::string written;
+    };
+    const Case cases[] = {
+        {INT_MAX, INT_MAX, "no salt her\n\n"},
+        {INT_MAX, 0, "salt her\n\n"},
+        {0, INT_MAX, "no salt her\n\n"},
+        {INT_MAX - 1, 2, "o salt her\n\n"},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.rt.open_append(FileSym::pattern, "pattern");
+        h.rt.write_to(FileSym::pattern);
+        findPatterns(h.rt, U"no salt here", U"salt", c.after, c.before);
+        h.rt.close_file(FileSym::pattern);
+        EXPECT_EQ(h.dir.read("pattern"), c.written) << c.after << " " << c.before;
+    }
+}
+
 }  // namespace
 }  // namespace dt

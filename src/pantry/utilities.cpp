@@ -33,18 +33,23 @@ bool sameEntry(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-void searchOne(Runtime& rt, std::u32string text, std::u32string_view phrase, int after, int before) {
-    for (;;) {
-        const auto found = text_search(std::u32string_view(text), phrase);
+// One text searched for excerpts. Dropping the front of the text is a move
+// of `from`, so a long text with many hits costs no more than one pass; the
+// counts are wide, so the largest answers the dialog takes cannot overflow.
+void searchOne(Runtime& rt, std::u32string_view text, std::u32string_view phrase, long long after,
+               long long before) {
+    for (std::size_t from = 0;;) {
+        const std::u32string_view rest = text.substr(from);
+        const auto found = text_search(rest, phrase);
         if (!found) return;
-        const int p = *found, length = text_length(std::u32string_view(text));
-        const int start = p - before > 0 ? p - before : 1;
-        const int count = after + before < length - start ? after + before : length - start;
-        rt.write_text(encode_utf8(text_slice(std::u32string_view(text), start, count)));
+        const long long p = *found, length = static_cast<long long>(rest.size());
+        const long long start = p - before > 0 ? p - before : 1;
+        const long long count = after + before < length - start ? after + before : length - start;
+        rt.write_text(encode_utf8(rest.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count))));
         rt.new_line();
         rt.new_line();
         if (length < p + after) return;
-        text.erase(0, static_cast<std::size_t>(p + after));
+        from += static_cast<std::size_t>(p + after);
     }
 }
 
@@ -147,10 +152,10 @@ void dateTimeSpaceDialog(Runtime& rt) {
 
 void findPatterns(Runtime& rt, std::u32string_view text, std::u32string_view phrase, int after, int before) {
     if (text.size() >= kSplit + 1) {
-        searchOne(rt, std::u32string(text.substr(0, kSplit)), phrase, after, before);
-        searchOne(rt, std::u32string(text.substr(kSplit)), phrase, after, before);
+        searchOne(rt, text.substr(0, kSplit), phrase, after, before);
+        searchOne(rt, text.substr(kSplit), phrase, after, before);
     } else {
-        searchOne(rt, std::u32string(text), phrase, after, before);
+        searchOne(rt, text, phrase, after, before);
     }
 }
 
