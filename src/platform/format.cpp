@@ -175,6 +175,36 @@ char* put_general(char* p, double v, int digits, int lowest_fixed, int first_exp
 
 char* put_real_g(char* p, double v) { return put_general(p, v, kWriteRealDigits, -10, 9); }
 
+// A real with a few decimals, far enough from a rounding tie that the
+// double and its shortest decimal form round alike: no decimal expansion
+// needed. Gives nullptr where the careful path must decide.
+char* put_fixed_fast(char* p, double v, int decimals) {
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (decimals >= static_cast<int>(std::size(kScale))) return nullptr;
+    const double scaled = std::fabs(v) * kScale[decimals];
+    if (!(scaled < 1e8)) return nullptr;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-6) return nullptr;
+    const auto n = static_cast<unsigned long long>(fraction > 0.5 ? whole + 1 : whole);
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    auto len = static_cast<int>(end - digits);
+    if (v < 0 && n != 0) *p++ = '-';  // a value that rounds to zero has no sign
+    if (len <= decimals) {
+        *p++ = '0';
+        if (decimals > 0) *p++ = '.';
+        p = std::fill_n(p, decimals - len, '0');
+        return std::copy(digits, end, p);
+    }
+    p = std::copy(digits, digits + (len - decimals), p);
+    if (decimals > 0) {
+        *p++ = '.';
+        p = std::copy(end - decimals, end, p);
+    }
+    return p;
+}
+
 char* put_real(char* p, double v, char letter, int precision) {
     if (letter == 'g') {
         if (precision < 0) return put_real_g(p, v);
@@ -183,6 +213,9 @@ char* put_real(char* p, double v, char letter, int precision) {
         return put_general(p, v, digits, -4, digits);
     }
     if (char* q = put_non_finite(p, v)) return q;
+    if (letter != 'e' && precision >= 0) {
+        if (char* q = put_fixed_fast(p, v, precision)) return q;
+    }
     Decimal x = shortest_decimal(v);
     if (letter == 'e') {
         const int decimals = precision < 0 ? kPlainDecimals : precision;
