@@ -1,11 +1,13 @@
 # Thin wrapper over CMake: make · make run · make test · make install
 BUILD     ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+SOAK_BUILD ?= build-soak
 PREFIX    ?= /usr/local
 JOBS      ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run test install asan-test bench clean
+.PHONY: all deps build run test install asan-test bench fuzz soak clean
 
 all: build
 
@@ -34,6 +36,17 @@ asan-test: deps
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
+
+# The fuzz targets (clang, libFuzzer) built in $(FUZZ_BUILD), each run for
+# FUZZ_SECONDS (60) in a throw-away directory.
+fuzz: deps
+	@./scripts/deps.sh scripts/fuzz-deps.txt
+	FUZZ_BUILD=$(FUZZ_BUILD) JOBS=$(JOBS) ./scripts/fuzz.sh
+
+# 2,000 passes through the menu on the scripted terminal, then SOAK_MINUTES
+# (30) of random keys on the sanitizer build in tmux.
+soak: deps
+	ASAN_BUILD=$(ASAN_BUILD) SOAK_BUILD=$(SOAK_BUILD) JOBS=$(JOBS) ./scripts/soak.sh
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

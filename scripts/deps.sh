@@ -1,8 +1,9 @@
 #!/bin/sh
-# Installs the Debian packages of deps.txt that are missing: as root with
-# apt-get, else through `sudo -n`; otherwise prints the one command to run.
+# Installs the Debian packages of deps.txt (or of the list given as the
+# argument) that are missing: as root with apt-get, else through `sudo -n`;
+# otherwise prints the one command to run.
 set -eu
-list="$(dirname "$0")/../deps.txt"
+list="${1:-$(dirname "$0")/../deps.txt}"
 missing=""
 for pkg in $(grep -v '^#' "$list"); do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
