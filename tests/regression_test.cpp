@@ -1,4 +1,6 @@
-// Faults found by fuzzing and soaking, each kept from coming back.
+// Faults found by fuzzing and soaking, each kept from coming back, and the
+// long-use soak in short.
+#include <chafa.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,6 +12,7 @@
 #include "pantry/utilities.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "soak/menu_passes.h"
 #include "support/harness.h"
 
 namespace dt {
@@ -90,6 +93,22 @@ TEST(Regression, FindPatternsTakesTheLargestCounts) {
         findPatterns(h.rt, U"no salt here", U"salt", c.after, c.before);
         h.rt.close_file(FileSym::pattern);
         EXPECT_EQ(h.dir.read("pattern"), c.written) << c.after << " " << c.before;
+    }
+}
+
+// Sixty passes through the menu and every choice in one run of the
+// program (`make soak` runs 2,000): each comes back to the menu, the Pantry
+// file keeps its text, and the heap does not grow over the second half.
+TEST(LongUse, PassesThroughEveryChoiceKeepMemoryFlat) {
+    chafa_set_n_threads(1);  // see run_menu_passes
+    const auto r = soak::run_menu_passes(60, 20);
+    EXPECT_EQ(r.failure, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.passes_done, 60);
+    EXPECT_EQ(r.diet, soak::kDietText);
+    // The sanitizers' allocator keeps no such count.
+    if (r.end.heap > 0) {
+        EXPECT_LE(static_cast<long long>(r.end.heap) - static_cast<long long>(r.middle.heap), 16 * 1024);
     }
 }
 
