@@ -54,8 +54,24 @@ std::u32string read_back(const std::string& bytes, bool cp437) {
     }
 }
 
+// The text with its control characters made visible, for a failure report.
+std::string shown(std::u32string_view t) {
+    std::string out;
+    for (char32_t c : t) {
+        if (c == U'\n') out += "\\n";
+        else if (c == U'\r') out += "\\r";
+        else if (c < 0x20) out += "^" + std::string(1, static_cast<char>('@' + c));
+        else append_utf8(out, c);
+    }
+    return out;
+}
+
 void check_probe(const Probe& p, const std::string& bytes, bool cp437) {
-    fuzz::check(*p.text == read_back(bytes, cp437), "the editor's text differs from the bytes it would save");
+    const std::u32string saved = read_back(bytes, cp437);
+    if (*p.text != saved) {
+        std::fprintf(stderr, "editor: [%s]\nsaved:  [%s]\n", shown(*p.text).c_str(), shown(saved).c_str());
+        fuzz::fail("the editor's text differs from the bytes it would save");
+    }
     const auto size = static_cast<long long>(p.text->size());
     fuzz::check(p.cursor >= 0 && p.cursor <= size, "cursor outside the text");
     fuzz::check(p.block_start >= 0 && p.block_length >= 0 && p.block_start + p.block_length <= size,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "pantry/utilities.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "platform/text_buffer.h"
 #include "soak/menu_passes.h"
 #include "support/harness.h"
 
@@ -93,6 +95,36 @@ TEST(Regression, FindPatternsTakesTheLargestCounts) {
         findPatterns(h.rt, U"no salt here", U"salt", c.after, c.before);
         h.rt.close_file(FileSym::pattern);
         EXPECT_EQ(h.dir.read("pattern"), c.written) << c.after << " " << c.before;
+    }
+}
+
+// A line ending in a lone CR (a character of the text) that got a line end
+// after it - Enter, a joined line, a block put before a line end - was
+// written "CR" "LF": read back, the CR was part of the line end, so the
+// text, and every position after it, came back one character short.
+TEST(Regression, CharacterCrBeforeALineEndReadsBackAsItself) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::function<void(TextBuffer&)> edit;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"enter after a final CR", "abc\r", [](TextBuffer& t) { t.insert(t.end(), U"\n"); }, "abc\r\r\n"},
+        {"deleted up to a CR", "ab\rc\nx", [](TextBuffer& t) { t.erase({0, 3}, {0, 4}); }, "ab\r\r\nx"},
+        {"lines joined", "a\rb\nc\nd", [](TextBuffer& t) { t.erase({0, 2}, {1, 1}); }, "a\r\r\nd"},
+        {"block ending in CR", "x\ny\rz", [](TextBuffer& t) { t.insert({0, 1}, U"y\r"); }, "xy\r\r\ny\rz"},
+        {"CR LF file", "a\r\nb\r", [](TextBuffer& t) { t.insert(t.end(), U"\n"); }, "a\r\nb\r\r\n"},
+        {"CR inside a line stays", "a\rb\nc", [](TextBuffer& t) { t.insert({1, 1}, U"\n"); }, "a\rb\nc\n"},
+    };
+    for (const Case& c : cases) {
+        TextBuffer t(c.bytes);
+        c.edit(t);
+        const std::string saved = t.bytes();
+        EXPECT_EQ(saved, c.saved) << c.what;
+        const TextBuffer back(saved);
+        EXPECT_EQ(back.joined(), t.joined()) << c.what;
+        EXPECT_EQ(back.bytes(), saved) << c.what;
     }
 }
 

@@ -60,7 +60,9 @@ std::string TextBuffer::bytes() const {
             // guards against a caller that did not ask can_hold.
             for (char32_t c : l.text) out += static_cast<char>(unicode_to_cp437(c).value_or('?'));
         }
-        if (i + 1 < lines_.size()) out += l.crlf ? "\r\n" : "\n";
+        // A line that ends in a lone CR gets CR LF, or its CR would read
+        // back as part of the line end.
+        if (i + 1 < lines_.size()) out += l.crlf || (!l.text.empty() && l.text.back() == U'\r') ? "\r\n" : "\n";
     }
     return out;
 }
