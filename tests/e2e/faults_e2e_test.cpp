@@ -1,0 +1,351 @@
+// Faults in a real terminal (tmux): a full file system during saves, a file
+// that goes away or may not be written, ending signals while a changed text
+// is open, a kill in the middle of a save, and a terminal made too small.
+// The program runs in a throw-away directory with HOME, SHELL and the
+// printer command pointed at harmless stand-ins.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pantry/pantry.h"
+#include "support/temp_dir.h"
+#include "support/tmux.h"
+
+namespace dt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kMenu = "Please enter your choice 1 through 6:";
+constexpr const char* kPicker = "Enter:Pick";
+constexpr const char* kEditor = "F10:End & Save";
+const std::string kDiet = "20          \nlentils and brown rice\nnotes on the soak\n";
+
+std::string run_output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::set<std::string> words_of(const std::string& text) {
+    std::set<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.insert(w);
+    return words;
+}
+
+class Faults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+        char templ[] = "/tmp/dietrak-faults-XXXXXX";
+        ASSERT_NE(::mkdtemp(templ), nullptr);
+        base_ = templ;
+        work_ = base_ / "work";
+        for (const auto& d : {work_, base_ / "home", base_ / "bin"}) fs::create_directories(d);
+        write_bytes((base_ / "bin" / "lp").string(), "#!/bin/sh\ncat >/dev/null\n");
+        fs::permissions(base_ / "bin" / "lp", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+    void TearDown() override {
+        session_.reset();
+        disk_.reset();
+        std::error_code ec;
+        fs::remove_all(base_, ec);
+    }
+
+    // The program's files and a Pantry file in the working directory.
+    void seed(const std::string& diet = kDiet) {
+        for (const auto& e : fs::directory_iterator(fs::path(DIETRAK_SOURCE_DIR) / "data"))
+            fs::copy_file(e.path(), work_ / e.path().filename(), fs::copy_options::overwrite_existing);
+        write_bytes(file("DIET"), diet);
+    }
+    std::string file(const std::string& name) const { return (work_ / name).string(); }
+
+    // The environment goes on the command line: tmux gives its panes a SHELL
+    // and PATH of its own. `as_nobody` runs the program as an ordinary user.
+    TmuxSession& start(bool as_nobody = false, int cols = 80, int rows = 25) {
+        TmuxSession::Options options;
+        options.command = {"/usr/bin/env",
+                           "HOME=" + (base_ / "home").string(),
+                           "SHELL=/bin/true",
+                           "PATH=" + (base_ / "bin").string() + ":/usr/bin:/bin",
+                           "LC_ALL=C.UTF-8",
+                           "ASAN_OPTIONS=detect_leaks=0"};
+        if (as_nobody)
+            options.command.insert(options.command.end(),
+                                   {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        options.command.push_back(DIETRAK_BINARY);
+        options.working_dir = work_.string();
+        options.cols = cols;
+        options.rows = rows;
+        session_.emplace(options);
+        EXPECT_TRUE(session_->wait_for(kMenu)) << session_->dump();
+        return *session_;
+    }
+
+    // The Pantry's first file (DIET) open in the editor.
+    void openDiet(TmuxSession& t) {
+        t.type("4");
+        ASSERT_TRUE(t.wait_for(kPicker)) << t.dump();
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for(kEditor)) << t.dump();
+    }
+
+    // The program itself: the child of the shell that tmux started.
+    pid_t programPid(TmuxSession& t) {
+        const std::string pane = t.tmux({"display-message", "-p", "-t", "dt", "#{pane_pid}"});
+        const int shell = std::stoi(pane);
+        for (int tries = 0; tries < 200; ++tries) {
+            std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+            pid_t pid = 0;
+            if (children >> pid && pid > 0) return pid;
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+
+    // A small tmpfs on the working directory, seen only by this process and
+    // the tmux server it starts; needs root.
+    bool smallDisk(const std::string& size) {
+        if (::geteuid() != 0) return false;
+        disk_.emplace(work_.string(), size);
+        return disk_->ok();
+    }
+
+    fs::path base_, work_;
+    std::optional<TmpfsMount> disk_;
+    std::optional<TmuxSession> session_;
+};
+
+// --- A full file system ---------------------------------------------------
+
+TEST_F(Faults, FullDiskDuringAPantrySaveKeepsTheFileAndGoesOn) {
+    if (!smallDisk("512k")) GTEST_SKIP() << "a small file system needs root and a private mount namespace";
+    const std::string original = "20          \n" + std::string(60000, 'b') + "\n";
+    seed(original);
+    fill_up(file("zz.fill"));
+    TmuxSession& t = start();
+    openDiet(t);
+    t.type("x");
+    t.keys({"F10"});
+    ASSERT_TRUE(t.wait_for("7039 Disk full")) << t.dump();
+    t.type(" ");
+    ASSERT_TRUE(t.wait_for(kMenu)) << t.dump();
+    EXPECT_EQ(read_bytes(file("DIET")), original);
+    // No half-written temporary file stays behind.
+    for (const auto& name : list_dir(work_.string())) EXPECT_NE(name.rfind(".DIET", 0), 0u) << name;
+    // The program goes on, and leaves in order (the settings it cannot keep
+    // do not stop it).
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+}
+
+TEST_F(Faults, FullDiskDuringTheColourPageKeepsTheColourFile) {
+    if (!smallDisk("256k")) GTEST_SKIP() << "a small file system needs root and a private mount namespace";
+    seed();
+    const std::string colours = read_bytes(file("colorcfg.dat"));
+    fill_up(file("zz.fill"));
+    TmuxSession& t = start();
+    t.type("1");
+    for (int page = 1; page <= 5; ++page) t.type(" ");
+    ASSERT_TRUE(t.wait_for("Change color for the Border")) << t.dump();
+    t.keys({"Down", "Enter", "Right", "Enter", "Up", "Enter"});
+    ASSERT_TRUE(t.wait_for("7039 Disk full")) << t.dump();
+    t.type(" ");
+    ASSERT_TRUE(t.wait_for(kMenu)) << t.dump();
+    EXPECT_EQ(read_bytes(file("colorcfg.dat")), colours);
+    for (const auto& name : list_dir(work_.string())) EXPECT_NE(name.rfind(".colorcfg", 0), 0u) << name;
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+}
+
+// --- Files that go away or may not be written -----------------------------
+
+TEST_F(Faults, FileGoneBetweenTheDirectoryAndTheEditor) {
+    seed();
+    TmuxSession& t = start();
+    t.type("4");
+    ASSERT_TRUE(t.wait_for(kPicker)) << t.dump();
+    fs::remove(file("DIET"));
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("7002 File not found")) << t.dump();
+    t.type(" ");
+    ASSERT_TRUE(t.wait_for(kMenu)) << t.dump();
+    EXPECT_FALSE(fs::exists(file("DIET")));
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+}
+
+TEST_F(Faults, ReadOnlyFileIsRefusedAndKept) {
+    const bool as_nobody = ::geteuid() == 0;
+    if (as_nobody && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run as an ordinary user";
+    seed();
+    fs::permissions(file("DIET"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (as_nobody) {
+        for (const auto& p : {base_, work_, base_ / "home"}) ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+        for (const auto& e : fs::directory_iterator(work_)) ASSERT_EQ(::chown(e.path().c_str(), kNobody, kNobody), 0);
+    }
+    TmuxSession& t = start(as_nobody);
+    openDiet(t);
+    t.type("x");
+    t.keys({"F10"});
+    ASSERT_TRUE(t.wait_for("7005 Access denied")) << t.dump();
+    t.type(" ");
+    ASSERT_TRUE(t.wait_for(kMenu)) << t.dump();
+    EXPECT_EQ(read_bytes(file("DIET")), kDiet);
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+}
+
+// --- Ending signals while a changed text is open --------------------------
+
+class EndingSignal : public Faults, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignal, RestoresTheTerminalSavesTheTextAndEndsWith128PlusTheSignal) {
+    const int sig = GetParam();
+    seed();
+    TmuxSession& t = start();
+    openDiet(t);
+    t.type("xyz");
+    ASSERT_TRUE(t.wait_for("Changed")) << t.dump();
+    const pid_t pid = programPid(t);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, sig), 0);
+    const auto status = t.wait_for_exit();
+    ASSERT_TRUE(status) << t.dump();
+    EXPECT_EQ(*status, 128 + sig);
+    EXPECT_FALSE(t.alternate_screen());
+    // Cooked again: line editing, echo, CR read as a line end.
+    const std::string modes = run_output("stty -F " + t.tty() + " -a");
+    const auto words = words_of(modes);
+    for (const char* mode : {"icanon", "echo", "icrnl", "ixon", "opost"})
+        EXPECT_TRUE(words.count(mode)) << mode << " is off:\n" << modes;
+    // The editor starts at position 20 (line 2, column 8).
+    std::string changed = kDiet;
+    changed.insert(20, "xyz");
+    EXPECT_EQ(read_bytes(file("DIET.save")), changed);
+    EXPECT_EQ(read_bytes(file("DIET")), kDiet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGHUP, SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& p) { return std::string(sigabbrev_np(p.param)); });
+
+// --- A kill in the middle of a save ---------------------------------------
+
+TEST_F(Faults, KillDuringASaveLeavesTheOldOrTheNewTextNeverAMix) {
+    std::string original = "20          \n";
+    for (int i = 0; original.size() < (4u << 20); ++i) original += "line " + std::to_string(i) + " of a long Pantry file\n";
+    std::string edited = original;
+    edited.insert(20, "x");
+    const std::string saved = withPositionLine(edited, 21);
+    std::mt19937 rng(7);  // pinned: the same moments on every run
+    int old_seen = 0, new_seen = 0;
+    for (int round = 0; round < 5; ++round) {
+        seed(original);
+        TmuxSession& t = start();
+        openDiet(t);
+        t.type("x");
+        ASSERT_TRUE(t.wait_for("Changed")) << t.dump();
+        const pid_t pid = programPid(t);
+        ASSERT_GT(pid, 0);
+        t.keys({"F10"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(rng)));
+        ::kill(pid, SIGKILL);
+        ASSERT_TRUE(t.wait_for_exit()) << t.dump();
+        const std::string now = read_bytes(file("DIET"));
+        EXPECT_TRUE(now == original || now == saved) << "round " << round << ": " << now.size() << " bytes";
+        (now == original ? old_seen : new_seen) += 1;
+        session_.reset();
+    }
+    std::printf("kills during a save: old text %d times, new text %d times\n", old_seen, new_seen);
+}
+
+// --- A terminal made too small and large again ----------------------------
+
+struct ResizeCase {
+    const char* what;
+    std::function<void(TmuxSession&)> reach;  // from the menu to the screen
+    const char* shown;                        // a text of that screen
+    std::vector<std::string> leave;           // keys from there back to the menu
+};
+
+class Resize : public Faults, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(Resize, ShowsTheNoticeWhileSmallAndTheWholeScreenAfter) {
+    const ResizeCase& c = GetParam();
+    seed();
+    TmuxSession& t = start();
+    c.reach(t);
+    ASSERT_TRUE(t.wait_for(c.shown, 20s)) << t.dump();
+    t.resize(60, 20);
+    ASSERT_TRUE(t.wait_for("Terminal too small")) << t.dump();
+    EXPECT_TRUE(t.wait_for("Width = 60 Height = 20")) << t.dump();
+    EXPECT_TRUE(t.wait_for("Needed: Width = 80 Height = 25")) << t.dump();
+    t.resize(80, 25);
+    ASSERT_TRUE(t.wait_until_gone("Terminal too small")) << t.dump();
+    EXPECT_TRUE(t.wait_for(c.shown)) << t.dump();
+    // And the program still answers: back to the menu, then leave.
+    for (const auto& k : c.leave) t.keys({k});
+    ASSERT_TRUE(t.wait_for(kMenu)) << t.dump();
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+}
+
+// Types the answers of a food entry, each ended with Enter.
+void answer(TmuxSession& s, std::initializer_list<const char*> answers) {
+    for (const char* a : answers) {
+        if (*a) s.type(a);
+        s.keys({"Enter"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Resize,
+    ::testing::Values(
+        ResizeCase{"Menu", [](TmuxSession&) {}, kMenu, {}},
+        ResizeCase{"DetermineFoodsWalk",
+                   [](TmuxSession& s) {
+                       s.type("3");
+                       s.wait_for("Enter Food 1:");
+                       answer(s, {"len", "rib", "", "", "", "", "", ""});
+                   },
+                   "Third Food Choices",
+                   {"Escape", "Escape", "Escape"}},  // the walk, a new entry, the closing prompt
+        ResizeCase{"Editor",
+                   [](TmuxSession& s) {
+                       s.type("4");
+                       s.wait_for(kPicker);
+                       s.keys({"Enter"});
+                   },
+                   kEditor,
+                   {"Escape", "Escape"}},
+        ResizeCase{"ChartPage",
+                   [](TmuxSession& s) {
+                       s.type("5");
+                       s.wait_for("Enter Food 1:");
+                       answer(s, {"tun", "sal", "", "", "", "", "", ""});
+                   },
+                   "Percent of Combination to Daily Requirement",
+                   {"e", "Escape", "Escape"}}),
+    [](const ::testing::TestParamInfo<ResizeCase>& p) { return std::string(p.param.what); });
+
+}  // namespace
+}  // namespace dt::test
