@@ -17,12 +17,14 @@ namespace {
 
 using namespace dt;
 
+constexpr std::size_t kMostOutput = std::size_t{4} << 20;
+
 // One text searched as the rule says, in 64-bit arithmetic; dropping the
-// front of the text is a move of `from`.
+// front of the text is a move of `from`. Stops past kMostOutput.
 void model_one(std::u32string_view t, std::u32string_view phrase, long long after, long long before,
                std::u32string& out) {
     if (phrase.empty()) return;
-    for (std::size_t from = 0;;) {
+    for (std::size_t from = 0; out.size() <= kMostOutput;) {
         const std::u32string_view rest = t.substr(from);
         const std::size_t at = rest.find(phrase);
         if (at == std::u32string_view::npos) return;
@@ -64,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         model_one(text, phrase, after, before, expected);
     }
+
+    // The rule writes Before + After characters for every hit: with a huge
+    // Before and a frequent phrase the excerpts grow with the square of the
+    // text. Such runs only measure the disk.
+    if (expected.size() > kMostOutput) return 0;
 
     std::filesystem::remove("pattern");
     fuzz::Facility f;

@@ -8,6 +8,7 @@
 // and no temporary file is left beside it.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -20,11 +21,11 @@ namespace {
 
 using namespace dt;
 
-// Where the first line's end (LF, or the CR of CR LF) begins.
+// Where the first line's end begins: its LF, or a CR straight before the
+// LF or the end of the text.
 std::size_t first_line_end(const std::string& text) {
-    const std::size_t nl = text.find('\n');
-    if (nl == std::string::npos) return text.size();
-    return nl > 0 && text[nl - 1] == '\r' ? nl - 1 : nl;
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    return end > 0 && text[end - 1] == '\r' ? end - 1 : end;
 }
 
 void check_stamp(const std::string& text, int position) {

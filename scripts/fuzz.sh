@@ -41,7 +41,8 @@ for t in $targets; do
     mkdir -p "$corpus" "$found"
     [ -d "$root/fuzz/corpus/$t" ] && cp "$root/fuzz/corpus/$t"/* "$corpus"/ 2>/dev/null || true
     log="$scratch/$t.log"
-    (cd "$scratch/work" && env HOME="$scratch/home" SHELL=/bin/true PATH="$scratch/bin:/usr/bin:/bin" \
+    symbolizer=$(command -v llvm-symbolizer || true)
+    (cd "$scratch/work" && env ASAN_SYMBOLIZER_PATH="$symbolizer" HOME="$scratch/home" SHELL=/bin/true PATH="$scratch/bin:/usr/bin:/bin" \
         TMPDIR="$scratch/tmp" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$found/" "$corpus" >"$log" 2>&1) || true
