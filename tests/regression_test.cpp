@@ -11,6 +11,7 @@
 #include "app/shell.h"
 #include "pantry/pantry.h"
 #include "pantry/utilities.h"
+#include "platform/editor.h"
 #include "platform/keys.h"
 #include "platform/text.h"
 #include "platform/text_buffer.h"
@@ -126,6 +127,27 @@ TEST(Regression, CharacterCrBeforeALineEndReadsBackAsItself) {
         EXPECT_EQ(back.joined(), t.joined()) << c.what;
         EXPECT_EQ(back.bytes(), saved) << c.what;
     }
+}
+
+// With no printer command, "Printer on" in the Alt-P dialog is a device
+// error. Raised while the editor waited for a key, it left the editor and
+// the changed text was lost (found by the random-key soak).
+TEST(Regression, PrinterErrorInTheEditorKeepsTheText) {
+    test::EnvGuard path("PATH", std::string("/nonexistent"));
+    Harness h;
+    h.rt.open_window(13, 0x1F, 0x1E, "THE PANTRY", 0, 0, 24, 80);
+    std::vector<int> errors;
+    h.rt.set_file_error_hook([&](int number, const std::string&) { errors.push_back(number); });
+    h.term.keys({'x', key::alt('p'), key::kEnter, 'y', key::F(10)});
+    EditRequest req;
+    req.text = "abc\n";
+    req.header = "DIET";
+    EditResult r;
+    const auto ending = h.run([&] { r = edit_text(h.rt, req); });
+    EXPECT_FALSE(ending.script_ended) << h.dump();
+    EXPECT_EQ(errors, std::vector<int>{7031});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, "xyabc\n");
 }
 
 // Sixty passes through the menu and every choice in one run of the
