@@ -256,10 +256,21 @@ TEST_F(Faults, KillDuringASaveLeavesTheOldOrTheNewTextNeverAMix) {
     std::string edited = original;
     edited.insert(20, "x");
     const std::string saved = withPositionLine(edited, 21);
+    // The save has begun once its temporary file is there, and is done once
+    // DIET is another file (the temporary one renamed over it).
+    auto temporary = [&] {
+        for (const auto& name : list_dir(work_.string()))
+            if (name.rfind(".DIET.", 0) == 0) return true;
+        return false;
+    };
     std::mt19937 rng(7);  // pinned: the same moments on every run
-    int old_seen = 0, new_seen = 0;
-    for (int round = 0; round < 5; ++round) {
+    int old_seen = 0, new_seen = 0, during = 0;
+    for (int round = 0; round < 6; ++round) {
         seed(original);
+        // A temporary file that an earlier kill left behind.
+        for (const auto& name : list_dir(work_.string()))
+            if (name.rfind(".DIET.", 0) == 0) fs::remove(work_ / name);
+        const ino_t before = stat_of(file("DIET")).st_ino;
         TmuxSession& t = start();
         openDiet(t);
         t.type("x");
@@ -267,15 +278,20 @@ TEST_F(Faults, KillDuringASaveLeavesTheOldOrTheNewTextNeverAMix) {
         const pid_t pid = programPid(t);
         ASSERT_GT(pid, 0);
         t.keys({"F10"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(rng)));
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        while (!temporary() && stat_of(file("DIET")).st_ino == before && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(100us);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(rng)));
         ::kill(pid, SIGKILL);
         ASSERT_TRUE(t.wait_for_exit()) << t.dump();
+        if (temporary()) ++during;
         const std::string now = read_bytes(file("DIET"));
         EXPECT_TRUE(now == original || now == saved) << "round " << round << ": " << now.size() << " bytes";
         (now == original ? old_seen : new_seen) += 1;
         session_.reset();
     }
-    std::printf("kills during a save: old text %d times, new text %d times\n", old_seen, new_seen);
+    std::printf("kills during a save: %d with the save unfinished; old text %d times, new text %d times\n", during,
+                old_seen, new_seen);
 }
 
 // --- A terminal made too small and large again ----------------------------
