@@ -8,7 +8,8 @@
 #   FUZZ_TARGETS  the targets to run (default: all that are built)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${FUZZ_BUILD:-$root/build-fuzz}
+build=${FUZZ_BUILD:-build-fuzz}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
 seconds=${FUZZ_SECONDS:-60}
 
 # The newest clang there is: C++20 ranges with libstdc++ 12 need clang 15 or
