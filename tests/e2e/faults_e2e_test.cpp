@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -302,6 +303,9 @@ struct ResizeCase {
     const char* shown;                        // a text of that screen
     std::vector<std::string> leave;           // keys from there back to the menu
 };
+
+// Test listings name a case by its screen.
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.what; }
 
 class Resize : public Faults, public ::testing::WithParamInterface<ResizeCase> {};
 
