@@ -62,15 +62,6 @@ inline std::string read_file(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The entries of the working directory besides `keep`, for checking that a
-// save left no temporary file behind.
-inline bool only_entry_is(const std::string& keep) {
-    for (const auto& e : std::filesystem::directory_iterator(".")) {
-        if (e.path().filename() != keep) return false;
-    }
-    return true;
-}
-
 // A runtime of its own for each input: nothing carries over between runs.
 struct Facility {
     ScriptedTerminal term;
