@@ -131,23 +131,46 @@ TEST(Regression, CharacterCrBeforeALineEndReadsBackAsItself) {
 
 // With no printer command, "Printer on" in the Alt-P dialog is a device
 // error. Raised while the editor waited for a key, it left the editor and
-// the changed text was lost (found by the random-key soak).
+// the changed text was lost (found by the random-key soak). The dialog now
+// keeps the printer off and says why; the editing goes on.
 TEST(Regression, PrinterErrorInTheEditorKeepsTheText) {
     test::EnvGuard path("PATH", std::string("/nonexistent"));
     Harness h;
     h.rt.open_window(13, 0x1F, 0x1E, "THE PANTRY", 0, 0, 24, 80);
     std::vector<int> errors;
     h.rt.set_file_error_hook([&](int number, const std::string&) { errors.push_back(number); });
-    h.term.keys({'x', key::alt('p'), key::kEnter, 'y', key::F(10)});
+    h.term.keys({'x', key::alt('p'), key::kEnter});
+    h.term.then([&] {
+        EXPECT_NE(test::screen_dump(h.term.screen()).find("No printer (error 7031)"), std::string::npos)
+            << test::screen_dump(h.term.screen());
+        EXPECT_NE(test::screen_dump(h.term.screen()).find("Printer   off"), std::string::npos);
+    });
+    h.term.keys({key::kEsc, 'y', key::F(10)});
     EditRequest req;
     req.text = "abc\n";
     req.header = "DIET";
     EditResult r;
     const auto ending = h.run([&] { r = edit_text(h.rt, req); });
     EXPECT_FALSE(ending.script_ended) << h.dump();
-    EXPECT_EQ(errors, std::vector<int>{7031});
+    EXPECT_TRUE(errors.empty());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.text, "xyabc\n");
+}
+
+// The same device error on the large error screen, where no trap is left
+// to catch it: the screen stays and the program goes on to the menu.
+TEST(Regression, PrinterErrorOnTheErrorScreenDoesNotEndTheProgram) {
+    test::EnvGuard path("PATH", std::string("/nonexistent"));
+    Harness h;
+    startUp(h.rt);
+    h.term.keys({key::alt('p'), key::kEnter, key::kEsc, ' '});
+    const auto ending = h.run([&] {
+        error_trap([] { raise_error(1203); }, [&](int n) { errorScreen(h.rt, n); });
+    });
+    EXPECT_FALSE(ending.script_ended);
+    EXPECT_FALSE(ending.exit);
+    EXPECT_TRUE(h.term.script_done());
+    EXPECT_FALSE(h.rt.windows().is_open(26));
 }
 
 // Sixty passes through the menu and every choice in one run of the

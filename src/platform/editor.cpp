@@ -757,12 +757,6 @@ bool EditSession::handle(Key k) { return impl_->handle(k); }
 bool EditSession::changed() const { return impl_->changed; }
 std::string EditSession::bytes() const { return impl_->buf.bytes(); }
 
-void EditSession::report_error(int number) {
-    impl_->report_error(number, impl_->req.save_name.empty() ? impl_->req.header : impl_->req.save_name);
-    impl_->restore_window();
-    impl_->draw();
-}
-
 EditResult EditSession::result() const {
     EditResult r;
     r.status = impl_->status;
@@ -797,16 +791,7 @@ EditResult edit_text(Runtime& rt, const EditRequest& request) {
     EditSession session(rt, request);
     try {
         session.draw();
-        for (;;) {
-            Key k;
-            try {
-                k = rt.read_key();
-            } catch (const RuntimeError& e) {
-                // No printer for Alt-P must not cost the user the text.
-                session.report_error(e.number);
-                continue;
-            }
-            if (!session.handle(k)) break;
+        while (session.handle(rt.read_key())) {
         }
     } catch (const Terminated&) {
         if (session.changed()) save_on_signal(request.save_name, session.bytes());

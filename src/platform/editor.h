@@ -61,9 +61,6 @@ public:
     bool changed() const;
     // The text as it now stands, in the file's encoding and line ends.
     std::string bytes() const;
-    // Shows a run-time error that struck while the editor waited for a key
-    // (the Alt-P dialog's device error) as the editor's own, and goes on.
-    void report_error(int number);
     EditResult result() const;
 
 private:

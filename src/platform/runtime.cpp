@@ -219,49 +219,58 @@ std::optional<std::string> Runtime::read_line() {
     return line;
 }
 
-// The Alt-P dialog: an overlay that puts the screen back as it was.
+// The Alt-P dialog: an overlay that puts the screen back as it was. A
+// printer or log that cannot be switched on stays off, with the reason on
+// the dialog's bottom line: the dialog is reached wherever the keyboard is
+// read, even on an error screen, so it must never raise an error itself.
 void Runtime::echo_dialog() {
     constexpr int kTop = 9, kLeft = 9, kHeight = 4, kWidth = 61;
     constexpr Attr kAttr = 0x70, kSelected = 0x07;
     constexpr std::u32string_view kTitle = U"PRINTER LOG    F10/Esc:Continue    Return:Change status";
     Grid& g = windows_.raw_grid();
-    const Grid saved = g;
+    struct Restore {
+        Grid& g;
+        const Grid saved;
+        ~Restore() { g = saved; }
+    } restore{g, g};
     auto put = [&](int r, int c, std::u32string_view s, Attr a) {
         for (std::size_t i = 0; i < s.size(); ++i) g.at(kTop + r, kLeft + c + static_cast<int>(i)) = {s[i], a};
     };
     int selected = 0;
-    try {
-        for (;;) {
-            for (int r = 0; r < kHeight; ++r)
-                for (int c = 0; c < kWidth; ++c) {
-                    const bool edge_r = r == 0 || r == kHeight - 1, edge_c = c == 0 || c == kWidth - 1;
-                    char32_t ch = edge_r && edge_c ? (r == 0 ? (c == 0 ? U'┌' : U'┐') : (c == 0 ? U'└' : U'┘'))
-                                  : edge_r       ? U'─'
-                                  : edge_c       ? U'│'
-                                                 : U' ';
-                    g.at(kTop + r, kLeft + c) = {ch, kAttr};
-                }
-            put(0, (kWidth - static_cast<int>(kTitle.size())) / 2, kTitle, kAttr);
-            put(1, 2, echo_.printer_on() ? U"Printer   on " : U"Printer   off", selected == 0 ? kSelected : kAttr);
-            put(2, 2, echo_.log_on() ? U"LOG file  on " : U"LOG file  off", selected == 1 ? kSelected : kAttr);
-            terminal_.present(g, {kTop + 1 + selected, kLeft + 2, false});
-            Key k;
-            while (!(k = terminal_.read_key(std::nullopt).value_or(0))) {
+    std::u32string note;
+    for (;;) {
+        for (int r = 0; r < kHeight; ++r)
+            for (int c = 0; c < kWidth; ++c) {
+                const bool edge_r = r == 0 || r == kHeight - 1, edge_c = c == 0 || c == kWidth - 1;
+                char32_t ch = edge_r && edge_c ? (r == 0 ? (c == 0 ? U'┌' : U'┐') : (c == 0 ? U'└' : U'┘'))
+                              : edge_r       ? U'─'
+                              : edge_c       ? U'│'
+                                             : U' ';
+                g.at(kTop + r, kLeft + c) = {ch, kAttr};
             }
-            if (k == key::kEsc || k == key::F(10)) break;
-            if (k == key::kUp || k == key::kDown) selected ^= 1;
-            if (k == key::kEnter) {
+        put(0, (kWidth - static_cast<int>(kTitle.size())) / 2, kTitle, kAttr);
+        put(1, 2, echo_.printer_on() ? U"Printer   on " : U"Printer   off", selected == 0 ? kSelected : kAttr);
+        put(2, 2, echo_.log_on() ? U"LOG file  on " : U"LOG file  off", selected == 1 ? kSelected : kAttr);
+        if (!note.empty()) put(3, 2, note, kAttr);
+        terminal_.present(g, {kTop + 1 + selected, kLeft + 2, false});
+        Key k;
+        while (!(k = terminal_.read_key(std::nullopt).value_or(0))) {
+        }
+        if (k == key::kEsc || k == key::F(10)) break;
+        if (k == key::kUp || k == key::kDown) selected ^= 1;
+        if (k == key::kEnter) {
+            note.clear();
+            try {
                 if (selected == 0)
                     echo_.set_printer(!echo_.printer_on());
                 else
                     echo_.set_log(!echo_.log_on());
+            } catch (const RuntimeError& e) {
+                note = decode_text(" " + std::string(selected == 0 ? "No printer" : "orvane.log cannot be written") +
+                                   " (error " + std::to_string(e.number) + ") ");
             }
         }
-    } catch (...) {
-        g = saved;
-        throw;
     }
-    g = saved;
 }
 
 // --- System ------------------------------------------------------------------

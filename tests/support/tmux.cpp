@@ -122,8 +122,11 @@ TmuxSession::TmuxSession(Options options) : rows_(options.rows) {
     // The shell records the status, then keeps the pane open so the screen
     // the program left behind can still be read. A caught SIGINT is reset
     // for the program, so Ctrl-C reaches it as in an ordinary shell.
-    std::string cmd;
-    for (const auto& a : options.command) cmd += (cmd.empty() ? "" : " ") + quote(a);
+    // The environment goes on the command line: tmux sets SHELL and PATH of
+    // its panes itself, over anything given to the session.
+    std::string cmd = "/usr/bin/env";
+    for (const auto& [k, v] : options.env) cmd += " " + quote(k + "=" + v);
+    for (const auto& a : options.command) cmd += " " + quote(a);
     const std::string status = control_ + "/status";
     const std::string script = "trap : INT; " + cmd + "; echo $? > " + quote(status + ".tmp") + "; mv " +
                                quote(status + ".tmp") + " " + quote(status) + "; exec sleep 600";
@@ -131,10 +134,6 @@ TmuxSession::TmuxSession(Options options) : rows_(options.rows) {
     std::vector<std::string> args = {"tmux", "-L", socket_, "-f", control_ + "/tmux.conf", "new-session", "-d",
                                      "-s", "dt", "-x", std::to_string(options.cols), "-y", std::to_string(options.rows),
                                      "-c", work_};
-    for (const auto& [k, v] : options.env) {
-        args.push_back("-e");
-        args.push_back(k + "=" + v);
-    }
     args.push_back("sh -c " + quote(script));
     if (run(args).status != 0) {
         std::error_code ec;
