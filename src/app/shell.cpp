@@ -5,7 +5,6 @@
 
 #include "app/config.h"
 #include "app/window_table.h"
-#include "food/code_list.h"
 #include "pantry/utilities.h"
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -37,16 +36,6 @@ constexpr std::pair<int, std::string_view> kMenuRows[] = {
     rt.write_text("\n\nCorrupted data in colorcfg.dat or headcfg.dat files\n\n");
     rt.write_text("Restore files from backup and rerun the program\n\n");
     exit_program(1);
-}
-
-void writeCodeListBlock(Runtime& rt) {
-    rt.set_cursor(6, 0);
-    rt.write_text(kCodeListHeading);
-    rt.new_line();
-    rt.set_cursor(7, 0);
-    rt.write_text(kCodeListRule);
-    rt.set_cursor(8, 0);
-    showCodeList(rt);
 }
 
 void exitScreen(Runtime& rt) {

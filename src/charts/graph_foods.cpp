@@ -4,7 +4,6 @@
 
 #include "analysis/determine_foods.h"
 #include "app/window_table.h"
-#include "food/code_list.h"
 #include "platform/errors.h"
 #include "platform/page_cells.h"
 #include "platform/text.h"
@@ -67,13 +66,7 @@ void showEntryScreen(Runtime& rt) {
     rt.select_window(win::kEntry);
     rt.write_text("\n\n");
     rt.clear_window();
-    rt.set_cursor(kCodeListHeadingRow, 0);
-    rt.write_text(kCodeListHeading);
-    rt.new_line();
-    rt.set_cursor(kCodeListRuleRow, 0);
-    rt.write_text(kCodeListRule);
-    rt.set_cursor(kCodeListFirstRow, 0);
-    showCodeList(rt);
+    writeCodeListBlock(rt);
 }
 
 void blankInPlainColours(Runtime& rt, int window, bool recolour) {

@@ -11,4 +11,14 @@ void showCodeList(Runtime& rt) {
     }
 }
 
+void writeCodeListBlock(Runtime& rt) {
+    rt.set_cursor(kCodeListHeadingRow, 0);
+    rt.write_text(kCodeListHeading);
+    rt.new_line();
+    rt.set_cursor(kCodeListRuleRow, 0);
+    rt.write_text(kCodeListRule);
+    rt.set_cursor(kCodeListFirstRow, 0);
+    showCodeList(rt);
+}
+
 }  // namespace dt

@@ -45,6 +45,8 @@ void MNU_FileError(Runtime& rt, int number, const std::string& fileName);
 
 // Writes the food code list at the cursor of the current window.
 void showCodeList(Runtime& rt);
+// The whole block of the entry window: heading, rule and code list.
+void writeCodeListBlock(Runtime& rt);
 
 // The entry points of the menu's choices.
 void showInstructions(Runtime& rt);
