@@ -9,6 +9,7 @@
 
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 
 namespace dt {
@@ -30,14 +31,7 @@ constexpr const char* kLabels[8] = {"Find Patterns",       "Transfer Alt-P Log",
 // rows of application keys.
 constexpr int kHeaderRow = 1, kTextTop = 2, kTextRows = 16, kStatusRow = 18, kBarTop = 20;
 
-// A table case's name in test listings, from its description.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    std::string name = info.param.what;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-}
+using test::caseName;
 
 std::string pad(std::string s, std::size_t n = 78) {
     s.resize(n, ' ');

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/harness.h"
 
 namespace dt {
@@ -20,13 +21,7 @@ using test::Harness;
 // the keys on its last row.
 constexpr int kInfoRow = 5, kListTop = 6, kListRows = 13, kHintRow = 19, kLeft = 10;
 
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    std::string name = info.param.what;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-}
+using test::caseName;
 
 class Picker : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/temp_dir.h"
 #include "support/tmux.h"
 
 namespace dt::test {
@@ -15,17 +16,10 @@ class Program : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        char templ[] = "/tmp/dietrak-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        dir_ = templ;
         for (const auto& entry : fs::directory_iterator(fs::path(DIETRAK_SOURCE_DIR) / "data"))
             fs::copy_file(entry.path(), dir_ / entry.path().filename());
     }
-    void TearDown() override {
-        session_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { session_.reset(); }
     TmuxSession& start() {
         TmuxSession::Options options;
         options.command = {DIETRAK_BINARY};
@@ -35,7 +29,8 @@ protected:
         session_.emplace(options);
         return *session_;
     }
-    fs::path dir_;
+    TempDir temp_;
+    const fs::path dir_ = temp_.path();
     std::optional<TmuxSession> session_;
 };
 
