@@ -7,8 +7,8 @@
 
 #include "analysis/combination.h"
 #include "app/shell.h"
-#include "platform/format.h"
-#include "platform/terminal.h"
+#include "platform/console/format.h"
+#include "platform/terminal/terminal.h"
 
 namespace dt {
 namespace {

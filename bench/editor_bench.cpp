@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/editor.h"
-#include "platform/keys.h"
-#include "platform/runtime.h"
-#include "platform/scripted_terminal.h"
+#include "platform/console/clock.h"
+#include "platform/editor/editor.h"
+#include "platform/terminal/keys.h"
+#include "platform/console/runtime.h"
+#include "platform/terminal/scripted_terminal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/format.h"
+#include "platform/console/format.h"
 
 namespace {
 

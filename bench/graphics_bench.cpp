@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/page_cells.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/page_cells.h"
 
 namespace {
 

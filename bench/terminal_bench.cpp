@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/curses_terminal.h"
+#include "platform/terminal/curses_terminal.h"
 
 namespace dt {
 namespace {

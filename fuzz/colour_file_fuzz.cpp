@@ -7,7 +7,7 @@
 #include "app/config.h"
 #include "config_lines.h"
 #include "fuzz_support.h"
-#include "platform/text.h"
+#include "platform/files/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace dt;

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/editor.h"
-#include "platform/errors.h"
-#include "platform/text_buffer.h"
-#include "platform/unicode.h"
+#include "platform/editor/editor.h"
+#include "platform/files/errors.h"
+#include "platform/editor/text_buffer.h"
+#include "platform/files/unicode.h"
 
 namespace {
 

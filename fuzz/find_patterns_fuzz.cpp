@@ -11,7 +11,7 @@
 
 #include "fuzz_support.h"
 #include "pantry/utilities.h"
-#include "platform/unicode.h"
+#include "platform/files/unicode.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/errors.h"
-#include "platform/format.h"
-#include "platform/unicode.h"
+#include "platform/files/errors.h"
+#include "platform/console/format.h"
+#include "platform/files/unicode.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/runtime.h"
-#include "platform/scripted_terminal.h"
+#include "platform/console/clock.h"
+#include "platform/console/runtime.h"
+#include "platform/terminal/scripted_terminal.h"
 
 namespace dt::fuzz {
 

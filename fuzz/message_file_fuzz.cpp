@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/messages.h"
-#include "platform/unicode.h"
+#include "platform/files/messages.h"
+#include "platform/files/unicode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace dt;

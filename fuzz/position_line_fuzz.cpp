@@ -14,8 +14,8 @@
 
 #include "fuzz_support.h"
 #include "pantry/pantry.h"
-#include "platform/errors.h"
-#include "platform/text.h"
+#include "platform/files/errors.h"
+#include "platform/files/text.h"
 
 namespace {
 

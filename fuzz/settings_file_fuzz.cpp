@@ -2,7 +2,7 @@
 // width stays in its range; whatever was read is written and read back
 // unchanged, and writing it again gives the same bytes.
 #include "fuzz_support.h"
-#include "platform/settings.h"
+#include "platform/files/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace dt;

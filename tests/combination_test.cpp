@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/format.h"
+#include "platform/console/format.h"
 
 namespace dt {
 namespace {

@@ -22,11 +22,11 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/curses_terminal.h"
-#include "platform/errors.h"
-#include "platform/signals.h"
-#include "platform/unicode.h"
+#include "platform/console/clock.h"
+#include "platform/terminal/curses_terminal.h"
+#include "platform/files/errors.h"
+#include "platform/terminal/signals.h"
+#include "platform/files/unicode.h"
 #include "support/tmux.h"
 
 namespace dt {

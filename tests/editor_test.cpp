@@ -1,4 +1,4 @@
-#include "platform/editor.h"
+#include "platform/editor/editor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/paths.h"
+#include "platform/files/errors.h"
+#include "platform/files/paths.h"
 #include "support/case_name.h"
 #include "support/harness.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "platform/files/errors.h"
 #include "support/harness.h"
 
 namespace dt {

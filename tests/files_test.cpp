@@ -1,5 +1,5 @@
 // The file symbols, safe saves, copy, rename, delete and directory search.
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/errors.h"
+#include "platform/files/errors.h"
 #include "support/temp_dir.h"
 
 namespace dt {

@@ -1,5 +1,5 @@
 // Tests of the "%" format language and the real renderings behind it.
-#include "platform/format.h"
+#include "platform/console/format.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
+#include "platform/files/errors.h"
 
 namespace dt {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "analysis/determine_foods.h"
 #include "app/shell.h"
-#include "platform/errors.h"
+#include "platform/files/errors.h"
 #include "support/harness.h"
 
 namespace dt {

@@ -1,5 +1,5 @@
 // The graphics library: results, state, and the pixels each operation paints.
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/font8x8.h"
+#include "platform/graphics/font8x8.h"
 
 namespace dt {
 namespace {

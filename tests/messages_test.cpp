@@ -1,5 +1,5 @@
 // Error texts: the shipped message file and the lookup.
-#include "platform/messages.h"
+#include "platform/files/messages.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "platform/errors.h"
+#include "platform/files/errors.h"
 #include "support/temp_dir.h"
 
 namespace dt {

@@ -1,6 +1,6 @@
 // The graphics page on the text screen: block symbols in the PC colours, the
 // texts as characters in their cells, and the sixel image.
-#include "platform/page_cells.h"
+#include "platform/graphics/page_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/unicode.h"
+#include "platform/files/unicode.h"
 #include "support/grid_text.h"
 
 namespace dt {

@@ -5,7 +5,7 @@
 
 #include "app/shell.h"
 #include "app/window_table.h"
-#include "platform/errors.h"
+#include "platform/files/errors.h"
 #include "support/harness.h"
 
 namespace dt {

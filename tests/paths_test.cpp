@@ -1,10 +1,10 @@
 // Joining and splitting path names, "~", and the current directory.
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/errors.h"
+#include "platform/files/errors.h"
 #include "support/temp_dir.h"
 
 namespace dt {

@@ -1,4 +1,4 @@
-#include "platform/picker.h"
+#include "platform/editor/picker.h"
 
 #include <gtest/gtest.h>
 

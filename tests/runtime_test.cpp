@@ -1,8 +1,8 @@
-#include "platform/runtime.h"
+#include "platform/console/runtime.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "platform/files/errors.h"
 #include "support/harness.h"
 
 namespace dt {

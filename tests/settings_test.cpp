@@ -1,11 +1,11 @@
 // The facility's settings file.
-#include "platform/settings.h"
+#include "platform/files/settings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/errors.h"
+#include "platform/files/errors.h"
 #include "support/temp_dir.h"
 
 namespace dt {

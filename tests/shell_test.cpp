@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "app/config.h"
-#include "platform/errors.h"
+#include "platform/files/errors.h"
 #include "support/harness.h"
 
 namespace dt {

@@ -1,5 +1,5 @@
 // Disk space, memory figures and the command shell.
-#include "platform/sysinfo.h"
+#include "platform/files/sysinfo.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

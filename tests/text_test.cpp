@@ -1,5 +1,5 @@
 // The text helpers, on byte texts and character texts alike.
-#include "platform/text.h"
+#include "platform/files/text.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "app/shell.h"
 #include "app/window_table.h"
 #include "pantry/pantry.h"
-#include "platform/errors.h"
-#include "platform/unicode.h"
+#include "platform/files/errors.h"
+#include "platform/files/unicode.h"
 #include "support/harness.h"
 
 namespace dt {

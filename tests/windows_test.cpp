@@ -1,8 +1,8 @@
-#include "platform/windows.h"
+#include "platform/console/windows.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "platform/files/errors.h"
 #include "support/grid_text.h"
 
 namespace dt {

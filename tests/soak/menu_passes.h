@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "app/entry.h"
-#include "platform/clock.h"
-#include "platform/scripted_terminal.h"
+#include "platform/console/clock.h"
+#include "platform/terminal/scripted_terminal.h"
 #include "support/temp_dir.h"
 
 namespace dt::soak {

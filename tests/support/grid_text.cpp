@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/unicode.h"
+#include "platform/files/unicode.h"
 
 namespace dt::test {
 

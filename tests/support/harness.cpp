@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/errors.h"
+#include "platform/files/errors.h"
 
 namespace dt::test {
 

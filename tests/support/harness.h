@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/runtime.h"
-#include "platform/scripted_terminal.h"
+#include "platform/console/clock.h"
+#include "platform/console/runtime.h"
+#include "platform/terminal/scripted_terminal.h"
 #include "support/grid_text.h"
 #include "support/temp_dir.h"
 

@@ -1,0 +1,803 @@
+// The full-screen editor: layout, drawing, keys, block work, help, and the
+// application keys that hand the text to the program.
+#include "platform/editor/editor.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/errors.h"
+#include "platform/files/files.h"
+#include "platform/files/paths.h"
+#include "platform/console/prompt.h"
+#include "platform/console/runtime.h"
+#include "platform/files/text.h"
+#include "platform/editor/text_buffer.h"
+#include "platform/files/unicode.h"
+
+namespace dt {
+namespace {
+
+constexpr int kAppKeys = 8;
+constexpr int kBarColumns = 3;
+constexpr int kMinTextRows = 3;
+constexpr int kMaxSaveNumber = 999;
+constexpr std::u32string_view kOtherAppKeys = U"A- is Alt-; or Alt-1..8";
+
+// Application keys 1..8: Alt-F3 .. Alt-F10, or Alt-1 .. Alt-8 where the
+// terminal keeps the Alt-function keys for itself.
+std::optional<int> app_key_number(Key k) {
+    if ((k & key::kModifiers) != key::kAlt) return std::nullopt;
+    const Key b = key::base(k);
+    if (b >= key::F(3) && b <= key::F(10)) return b - key::F(3) + 1;
+    if (b >= '1' && b <= '8') return b - '1' + 1;
+    return std::nullopt;
+}
+
+// Short enough that a label of 19 characters keeps a gap to the next key.
+std::u32string app_key_name(int number) {
+    return U"A-F" + decode_text(std::to_string(number + 2));
+}
+
+std::u32string u32(std::string_view s) { return decode_text(s); }
+
+std::u32string number_text(std::size_t n) { return u32(std::to_string(n)); }
+
+int as_int(std::size_t n) { return n > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n); }
+
+// The status text in rows of `width`: as it is when it fits, otherwise
+// broken at blanks into at most `max_rows` rows. A text of "KEY:Label"
+// items is broken between items, so that a label ("End Only") stays whole.
+std::vector<std::u32string> wrap_rows(std::u32string_view text, int width, int max_rows) {
+    const auto w = static_cast<std::size_t>(std::max(1, width));
+    if (text.size() <= w) return {std::u32string(text)};
+    const bool items = text.find(U':') != std::u32string_view::npos;
+    // Whether a row may end at the blank `b`.
+    auto breakable = [&](std::size_t b, bool by_items) {
+        if (text[b] != U' ') return false;
+        if (!by_items) return true;
+        std::size_t e = text.find(U' ', b + 1);
+        if (e == std::u32string_view::npos) e = text.size();
+        return text.substr(b + 1, e - b - 1).find(U':') != std::u32string_view::npos;
+    };
+    std::vector<std::u32string> rows;
+    std::size_t start = 0;
+    while (rows.size() < static_cast<std::size_t>(max_rows)) {
+        while (start < text.size() && text[start] == U' ') ++start;
+        if (start >= text.size()) break;
+        if (text.size() - start <= w) {
+            rows.emplace_back(text.substr(start));
+            break;
+        }
+        std::size_t b = 0;
+        for (bool by_items : {items, false}) {
+            for (std::size_t i = start + w; i > start && b == 0; --i)
+                if (breakable(i, by_items)) b = i;
+            if (b != 0) break;
+        }
+        if (b == 0) b = start + w;  // one word longer than the row
+        std::u32string row(text.substr(start, b - start));
+        while (!row.empty() && row.back() == U' ') row.pop_back();
+        rows.push_back(std::move(row));
+        start = b;
+    }
+    return rows;
+}
+
+bool is_blank(char32_t c) { return c == U' ' || c == U'\t'; }
+
+}  // namespace
+
+struct EditSession::Impl {
+    enum class Marking { none, by_f4, by_shift, fixed };
+
+    struct Layout {
+        int width = 0;
+        int header_rows = 0, text_top = 0, text_rows = 0, status_top = 0, status_rows = 0, bar_top = 0,
+            bar_rows = 0;
+    };
+
+    Impl(Runtime& runtime, const EditRequest& request);
+
+    // --- drawing
+    void compute_layout();
+    void draw();
+    void draw_header();
+    void draw_text_row(int row, std::size_t line);
+    void draw_status();
+    void draw_bar();
+    void scroll_to_cursor();
+    void center_cursor();
+    std::size_t vcol(std::size_t line, std::size_t col) const;
+    std::size_t index_at_vcol(std::size_t line, std::size_t v) const;
+    int prompt_row() const { return layout.status_rows > 0 ? layout.status_top : layout.text_top + layout.text_rows - 1; }
+
+    // --- keys
+    bool handle(Key k);
+    bool move(Key base, bool ctrl);
+    void word_right();
+    void word_left();
+    void type_char(char32_t c);
+    void tab();
+    void enter();
+    void backspace();
+    void del();
+    void goto_line();
+    void search();
+    void show_help();
+    void run_app_key(int number);
+    void report_error(int number, const std::string& name);
+    void restore_window();
+
+    // --- block
+    std::optional<std::pair<TextPos, TextPos>> block() const;
+    void start_shift_mark();
+    void end_shift_mark();
+    void mark_key();
+    void clear_mark() { marking = Marking::none; }
+    void copy_block();
+    void move_block();
+    void delete_block();
+    void set_block(TextPos from, TextPos to);
+    void edited() { changed = true; }
+
+    Runtime& rt;
+    const EditRequest& req;
+    TextBuffer buf;
+    TextPos cur;
+    std::size_t want = 0;  // the screen column that Up and Down aim for
+    std::size_t top = 0, left = 0;
+    Marking marking = Marking::none;
+    TextPos anchor, block_end;
+    bool changed = false;
+    int status = 0;
+    std::u32string note;
+    Layout layout;
+    int window = 0;
+    Attr normal = 7, high = 0x70;
+    std::u32string header;
+    std::string help_path;
+    std::vector<std::u32string> status_lines;
+    std::array<std::u32string, kAppKeys> labels;
+};
+
+EditSession::Impl::Impl(Runtime& runtime, const EditRequest& request)
+    : rt(runtime), req(request), buf(request.text) {
+    window = rt.window_info().number;
+    normal = rt.windows().text_attribute();
+    high = inverse_attr(normal);
+    header = u32(req.header);
+    // An application key may change the directory; the help stays where it
+    // was when the editing began.
+    help_path = req.help_file;
+    try {
+        help_path = compose_path(current_dir(), req.help_file);
+    } catch (const RuntimeError&) {
+        // No current directory to speak of: the name is tried as it is.
+    }
+    for (int i = 0; i < kAppKeys; ++i) labels[static_cast<std::size_t>(i)] = u32(rt.app_key_labels()[static_cast<std::size_t>(i)]);
+    compute_layout();
+    cur = buf.pos_at(static_cast<std::size_t>(std::max(0, request.start_position)));
+    want = vcol(cur.line, cur.col);
+    center_cursor();
+}
+
+void EditSession::Impl::compute_layout() {
+    const int height = rt.windows().text_height();
+    Layout l;
+    l.width = rt.windows().text_width();
+    const std::u32string status_text = u32(req.status_line);
+    status_lines = wrap_rows(status_text, l.width, 2);
+    l.header_rows = 1;
+    l.status_rows = std::max<int>(1, static_cast<int>(status_lines.size()));
+    l.bar_rows = (kAppKeys + 1 + kBarColumns - 1) / kBarColumns;
+    // A small window gives up the key bar first, then the second status
+    // row, then the header; the text keeps at least one row.
+    auto text_rows = [&] { return height - l.header_rows - l.status_rows - l.bar_rows; };
+    if (text_rows() < kMinTextRows) l.bar_rows = 0;
+    if (text_rows() < kMinTextRows) l.status_rows = std::min(l.status_rows, 1);
+    if (text_rows() < kMinTextRows) l.header_rows = 0;
+    if (text_rows() < 1) l.status_rows = 0;
+    l.text_top = l.header_rows;
+    l.text_rows = std::max(1, text_rows());
+    l.status_top = l.text_top + l.text_rows;
+    l.bar_top = l.status_top + l.status_rows;
+    layout = l;
+}
+
+std::size_t EditSession::Impl::vcol(std::size_t line, std::size_t col) const {
+    const std::u32string_view s = buf.line(line).substr(0, col);
+    if (s.find(U'\t') == std::u32string_view::npos) return s.size();
+    const auto tab = static_cast<std::size_t>(std::clamp(rt.settings().tab_width, kMinTabWidth, kMaxTabWidth));
+    std::size_t v = 0;
+    for (char32_t c : s) v += c == U'\t' ? tab - v % tab : 1;
+    return v;
+}
+
+std::size_t EditSession::Impl::index_at_vcol(std::size_t line, std::size_t target) const {
+    const std::u32string_view s = buf.line(line);
+    if (s.find(U'\t') == std::u32string_view::npos) return std::min(target, s.size());
+    const auto tab = static_cast<std::size_t>(std::clamp(rt.settings().tab_width, kMinTabWidth, kMaxTabWidth));
+    std::size_t v = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const std::size_t w = s[i] == U'\t' ? tab - v % tab : 1;
+        if (target < v + w) return i;
+        v += w;
+    }
+    return s.size();
+}
+
+void EditSession::Impl::scroll_to_cursor() {
+    const auto rows = static_cast<std::size_t>(layout.text_rows);
+    if (cur.line < top) top = cur.line;
+    if (cur.line >= top + rows) top = cur.line - rows + 1;
+    const std::size_t v = vcol(cur.line, cur.col);
+    const auto width = static_cast<std::size_t>(layout.width);
+    if (v < left) left = v;
+    if (v >= left + width) left = v - width + 1;
+}
+
+void EditSession::Impl::center_cursor() {
+    const auto rows = static_cast<std::size_t>(layout.text_rows);
+    if (cur.line < top || cur.line >= top + rows) top = cur.line > rows / 2 ? cur.line - rows / 2 : 0;
+    scroll_to_cursor();
+}
+
+void EditSession::Impl::draw() {
+    scroll_to_cursor();
+    if (layout.header_rows > 0) draw_header();
+    for (int r = 0; r < layout.text_rows; ++r) draw_text_row(layout.text_top + r, top + static_cast<std::size_t>(r));
+    draw_status();
+    draw_bar();
+    rt.windows().set_cursor(layout.text_top + static_cast<int>(cur.line - top),
+                            static_cast<int>(vcol(cur.line, cur.col) - left));
+}
+
+void EditSession::Impl::draw_header() {
+    std::u32string right = U"Line " + number_text(cur.line + 1) + U"/" + number_text(buf.line_count()) + U"  Col " +
+                           number_text(cur.col + 1) + (rt.settings().insert_mode ? U"  Ins" : U"  Ovr");
+    if (buf.encoding() == TextEncoding::cp437) right += U"  CP437";
+    if (changed) right += U"  Changed";
+    right += U' ';
+    const auto width = static_cast<std::size_t>(layout.width);
+    if (right.size() > width) right.erase(0, right.size() - width);
+    // The file name keeps its end when it must be cut: that is the part
+    // that tells files apart.
+    const std::size_t room = width - right.size();
+    std::u32string name = U" " + header;
+    if (name.size() + 1 > room) {
+        name = room > 2 ? U" \u2026" + header.substr(header.size() - std::min(header.size(), room - 3)) : U"";
+    }
+    name.resize(room, U' ');
+    put_text(rt, 0, 0, name + right, high, layout.width);
+}
+
+void EditSession::Impl::draw_text_row(int row, std::size_t line) {
+    WindowManager& w = rt.windows();
+    const auto width = static_cast<std::size_t>(layout.width);
+    if (line >= buf.line_count()) {
+        put_text(rt, row, 0, U"", normal, layout.width);
+        return;
+    }
+    const std::u32string_view s = buf.line(line);
+    // The part of this line inside the block: [from, to), where index
+    // s.size() stands for the line end.
+    std::size_t from = 1, to = 0;
+    if (auto b = block(); b && line >= b->first.line && line <= b->second.line) {
+        from = line == b->first.line ? b->first.col : 0;
+        to = line == b->second.line ? b->second.col : s.size() + 1;
+    }
+    const auto tab = static_cast<std::size_t>(std::clamp(rt.settings().tab_width, kMinTabWidth, kMaxTabWidth));
+    std::size_t i = 0, v = 0;
+    // Without a tab before the left edge, the first visible character is
+    // found at once: a very long line costs no more than a short one.
+    if (left > 0) {
+        const std::size_t jump = std::min(left, s.size());
+        if (s.substr(0, jump).find(U'\t') == std::u32string_view::npos) i = v = jump;
+    }
+    std::size_t col = 0;  // cells drawn
+    for (; i < s.size() && col < width; ++i) {
+        const char32_t c = s[i];
+        const Attr a = (i >= from && i < to) ? high : normal;
+        const std::size_t cw = c == U'\t' ? tab - v % tab : 1;
+        for (std::size_t k = 0; k < cw && col < width; ++k, ++v) {
+            if (v < left) continue;
+            w.put_cell(row, static_cast<int>(col++), {c == U'\t' ? U' ' : cell_char(c), a});
+        }
+    }
+    if (col < width && v >= left && s.size() >= from && s.size() < to && line + 1 < buf.line_count())
+        w.put_cell(row, static_cast<int>(col++), {U' ', high});  // the line end is in the block
+    for (; col < width; ++col) w.put_cell(row, static_cast<int>(col), {U' ', normal});
+}
+
+void EditSession::Impl::draw_status() {
+    for (int r = 0; r < layout.status_rows; ++r) {
+        const int row = layout.status_top + r;
+        if (!note.empty()) {
+            put_text(rt, row, 0, r == 0 ? std::u32string_view(note) : U"", r == 0 ? high : normal, layout.width);
+        } else {
+            const auto i = static_cast<std::size_t>(r);
+            put_text(rt, row, 0, i < status_lines.size() ? std::u32string_view(status_lines[i]) : U"", normal,
+                     layout.width);
+        }
+    }
+}
+
+void EditSession::Impl::draw_bar() {
+    if (layout.bar_rows == 0) return;
+    const int slot = layout.width / kBarColumns;
+    for (int r = 0; r < layout.bar_rows; ++r) put_text(rt, layout.bar_top + r, 0, U"", normal, layout.width);
+    for (int i = 0; i <= kAppKeys; ++i) {
+        const int row = layout.bar_top + i / kBarColumns, col = (i % kBarColumns) * slot;
+        if (i == kAppKeys) {
+            put_text(rt, row, col, kOtherAppKeys, normal, slot);
+            continue;
+        }
+        const std::u32string name = app_key_name(i + 1);
+        const int name_width = std::min(slot, static_cast<int>(name.size()));
+        put_text(rt, row, col, name, high, name_width);
+        if (slot > name_width + 1)
+            put_text(rt, row, col + name_width + 1, labels[static_cast<std::size_t>(i)], normal, slot - name_width - 1);
+    }
+}
+
+// --- Block -------------------------------------------------------------------
+
+std::optional<std::pair<TextPos, TextPos>> EditSession::Impl::block() const {
+    TextPos a = anchor, b;
+    switch (marking) {
+    case Marking::none:
+        return std::nullopt;
+    case Marking::by_f4:
+    case Marking::by_shift:
+        b = cur;
+        break;
+    case Marking::fixed:
+        b = block_end;
+        break;
+    }
+    if (b < a) std::swap(a, b);
+    if (a == b) return std::nullopt;
+    return std::pair{a, b};
+}
+
+void EditSession::Impl::start_shift_mark() {
+    if (marking == Marking::by_shift || marking == Marking::by_f4) return;
+    anchor = cur;
+    marking = Marking::by_shift;
+}
+
+void EditSession::Impl::end_shift_mark() {
+    if (marking != Marking::by_shift) return;
+    block_end = cur;
+    marking = Marking::fixed;
+}
+
+void EditSession::Impl::mark_key() {
+    if (marking == Marking::by_f4 || marking == Marking::by_shift) {
+        block_end = cur;
+        marking = anchor == cur ? Marking::none : Marking::fixed;
+        return;
+    }
+    anchor = cur;
+    marking = Marking::by_f4;
+    note = U"Block begins here: move to its end and press F4";
+}
+
+void EditSession::Impl::set_block(TextPos from, TextPos to) {
+    anchor = from;
+    block_end = to;
+    marking = from == to ? Marking::none : Marking::fixed;
+}
+
+void EditSession::Impl::copy_block() {
+    const auto b = block();
+    if (!b) {
+        note = U"No block marked: F4 at its start and end, or Shift with the arrows";
+        return;
+    }
+    const std::u32string text = buf.slice(b->first, b->second);
+    const TextPos after = buf.insert(cur, text);
+    set_block(cur, after);
+    edited();
+}
+
+void EditSession::Impl::move_block() {
+    const auto b = block();
+    if (!b) {
+        note = U"No block marked: F4 at its start and end, or Shift with the arrows";
+        return;
+    }
+    const std::size_t s = buf.offset_of(b->first), e = buf.offset_of(b->second);
+    std::size_t c = buf.offset_of(cur);
+    if (c > s && c < e) {
+        note = U"The cursor is inside the block: a block cannot move into itself";
+        return;
+    }
+    const std::u32string text = buf.slice(b->first, b->second);
+    buf.erase(b->first, b->second);
+    if (c >= e) c -= e - s;
+    cur = buf.pos_at(c);
+    const TextPos after = buf.insert(cur, text);
+    set_block(cur, after);
+    edited();
+}
+
+void EditSession::Impl::delete_block() {
+    const auto b = block();
+    if (!b) {
+        note = U"No block marked: F4 at its start and end, or Shift with the arrows";
+        return;
+    }
+    buf.erase(b->first, b->second);
+    cur = b->first;
+    clear_mark();
+    edited();
+}
+
+// --- Keys --------------------------------------------------------------------
+
+bool EditSession::Impl::move(Key base, bool ctrl) {
+    const std::size_t last = buf.line_count() - 1;
+    const auto page = static_cast<std::size_t>(std::max(1, layout.text_rows - 1));
+    switch (base) {
+    case key::kLeft:
+        if (ctrl) {
+            word_left();
+        } else if (cur.col > 0) {
+            --cur.col;
+        } else if (cur.line > 0) {
+            cur = {cur.line - 1, buf.line_length(cur.line - 1)};
+        }
+        return false;
+    case key::kRight:
+        if (ctrl) {
+            word_right();
+        } else {
+            cur = buf.next(cur);
+        }
+        return false;
+    case key::kUp:
+        if (cur.line > 0) --cur.line;
+        return true;
+    case key::kDown:
+        if (cur.line < last) ++cur.line;
+        return true;
+    case key::kPgUp:
+        cur.line = cur.line > page ? cur.line - page : 0;
+        top = top > page ? top - page : 0;
+        return true;
+    case key::kPgDn:
+        cur.line = std::min(last, cur.line + page);
+        top = std::min(top + page, buf.line_count() > page + 1 ? buf.line_count() - page - 1 : 0);
+        return true;
+    case key::kHome:
+        cur = ctrl ? TextPos{0, 0} : TextPos{cur.line, 0};
+        return false;
+    case key::kEnd:
+        cur = ctrl ? buf.end() : TextPos{cur.line, buf.line_length(cur.line)};
+        return false;
+    default:
+        return false;
+    }
+}
+
+void EditSession::Impl::word_right() {
+    const std::u32string_view s = buf.line(cur.line);
+    if (cur.col >= s.size()) {
+        cur = buf.next(cur);
+        return;
+    }
+    std::size_t i = cur.col;
+    while (i < s.size() && !is_blank(s[i])) ++i;
+    while (i < s.size() && is_blank(s[i])) ++i;
+    cur.col = i;
+}
+
+void EditSession::Impl::word_left() {
+    if (cur.col == 0) {
+        if (cur.line > 0) cur = {cur.line - 1, buf.line_length(cur.line - 1)};
+        return;
+    }
+    const std::u32string_view s = buf.line(cur.line);
+    std::size_t i = cur.col;
+    while (i > 0 && is_blank(s[i - 1])) --i;
+    while (i > 0 && !is_blank(s[i - 1])) --i;
+    cur.col = i;
+}
+
+void EditSession::Impl::type_char(char32_t c) {
+    if (!buf.can_hold(c)) {
+        note = U"Refused: this file is in code page 437, which has no such character";
+        return;
+    }
+    clear_mark();
+    if (rt.settings().insert_mode) {
+        cur = buf.insert(cur, std::u32string_view(&c, 1));
+    } else {
+        buf.overwrite(cur, c);
+        ++cur.col;
+    }
+    edited();
+}
+
+void EditSession::Impl::tab() {
+    const auto tab_width = static_cast<std::size_t>(std::clamp(rt.settings().tab_width, kMinTabWidth, kMaxTabWidth));
+    const std::size_t blanks = tab_width - vcol(cur.line, cur.col) % tab_width;
+    for (std::size_t i = 0; i < blanks; ++i) type_char(U' ');
+}
+
+void EditSession::Impl::enter() {
+    clear_mark();
+    cur = buf.insert(cur, U"\n");
+    edited();
+}
+
+void EditSession::Impl::backspace() {
+    if (cur == TextPos{0, 0}) return;
+    clear_mark();
+    const TextPos before = cur.col > 0 ? TextPos{cur.line, cur.col - 1} : TextPos{cur.line - 1, buf.line_length(cur.line - 1)};
+    buf.erase(before, cur);
+    cur = before;
+    edited();
+}
+
+void EditSession::Impl::del() {
+    if (cur == buf.end()) return;
+    clear_mark();
+    buf.erase(cur, buf.next(cur));
+    edited();
+}
+
+void EditSession::Impl::goto_line() {
+    const std::u32string question = U"Go to line (1-" + number_text(buf.line_count()) + U"): ";
+    const auto answer = ask_on_row(rt, prompt_row(), question, high);
+    if (!answer) return;
+    const auto n = text_to_int(std::u32string_view(*answer));
+    if (!n) {
+        if (!answer->empty()) note = U"Not a line number: " + *answer;
+        return;
+    }
+    const auto line = static_cast<std::size_t>(std::clamp<long long>(*n, 1, static_cast<long long>(buf.line_count())) - 1);
+    cur = {line, 0};
+    center_cursor();
+}
+
+void EditSession::Impl::search() {
+    const std::u32string last = u32(rt.settings().last_search);
+    std::u32string question = U"Search for: ";
+    if (!last.empty()) {
+        std::u32string shown = last.size() > 20 ? last.substr(0, 19) + U"\u2026" : last;
+        question = U"Search for (Enter: " + shown + U"): ";
+    }
+    const auto answer = ask_on_row(rt, prompt_row(), question, high, {}, {key::F(3)});
+    if (!answer) return;
+    const std::u32string needle = answer->empty() ? last : *answer;
+    if (needle.empty()) {
+        note = U"Nothing to search for";
+        return;
+    }
+    rt.settings().last_search = encode_utf8(needle);
+    const auto match = buf.find(needle, buf.next(cur), true);
+    if (!match) {
+        note = U"Not found: " + needle;
+        return;
+    }
+    cur = match->at;
+    if (match->wrapped) note = U"Found after going round from the start of the text";
+    center_cursor();
+}
+
+void EditSession::Impl::report_error(int number, const std::string& name) {
+    note = U"Error " + number_text(static_cast<std::size_t>(number)) + U" with " + u32(name);
+    if (const auto& hook = rt.file_error_hook()) {
+        try {
+            hook(number, name);
+        } catch (const RuntimeError&) {
+            // The note on the status line still tells what happened.
+        }
+    }
+}
+
+void EditSession::Impl::restore_window() {
+    if (window != 0 && rt.windows().is_open(window)) rt.select_window(window);
+}
+
+void EditSession::Impl::show_help() {
+    std::string bytes;
+    try {
+        bytes = read_file_text(help_path);
+    } catch (const RuntimeError& e) {
+        report_error(e.number, req.help_file);
+        restore_window();
+        note = U"No help: the help file " + u32(req.help_file) + U" cannot be read";
+        return;
+    }
+    const TextBuffer help(bytes);
+    const int height = rt.windows().text_height(), width = layout.width;
+    const auto rows = static_cast<std::size_t>(std::max(1, height - 1));
+    const std::size_t last_top = help.line_count() > rows ? help.line_count() - rows : 0;
+    const auto tab = static_cast<std::size_t>(std::clamp(rt.settings().tab_width, kMinTabWidth, kMaxTabWidth));
+    std::size_t help_top = 0, help_left = 0;
+    const std::u32string title = U" Help: " + u32(req.help_file);
+    const std::u32string keys = U"Arrows PgUp PgDn Home End   Esc:Back to the text ";
+    for (;;) {
+        std::u32string head = title;
+        if (head.size() + keys.size() < static_cast<std::size_t>(width))
+            head.resize(static_cast<std::size_t>(width) - keys.size(), U' ');
+        else
+            head += U"  ";
+        put_text(rt, 0, 0, head + keys, high, width);
+        for (std::size_t r = 0; r + 1 < static_cast<std::size_t>(height); ++r) {
+            const std::size_t line = help_top + r;
+            std::u32string shown;
+            if (line < help.line_count()) {
+                for (char32_t c : help.line(line)) {
+                    if (c == U'\t')
+                        shown.append(tab - shown.size() % tab, U' ');
+                    else
+                        shown += c;
+                }
+            }
+            put_text(rt, static_cast<int>(r) + 1, 0,
+                     help_left < shown.size() ? std::u32string_view(shown).substr(help_left) : U"", normal, width);
+        }
+        rt.windows().set_cursor(0, 0);
+        const Key k = rt.read_key();
+        const Key b = key::base(k);
+        if (k == key::kEsc || k == key::F(1)) return;
+        if (b == key::kUp && help_top > 0) --help_top;
+        if (b == key::kDown && help_top < last_top) ++help_top;
+        if (b == key::kPgUp) help_top = help_top > rows - 1 ? help_top - (rows > 1 ? rows - 1 : 1) : 0;
+        if (b == key::kPgDn) help_top = std::min(last_top, help_top + (rows > 1 ? rows - 1 : 1));
+        if (b == key::kHome) help_top = 0;
+        if (b == key::kEnd) help_top = last_top;
+        if (b == key::kLeft && help_left > 0) --help_left;
+        if (b == key::kRight) ++help_left;
+    }
+}
+
+void EditSession::Impl::run_app_key(int number) {
+    const auto& hook = rt.edit_hook();
+    if (!hook) {
+        note = U"That application key is not in use";
+        return;
+    }
+    const std::u32string text = buf.joined();
+    const int cursor = as_int(buf.offset_of(cur));
+    int block_start = 0, block_length = 0;
+    if (auto b = block()) {
+        const std::size_t s = buf.offset_of(b->first);
+        block_start = as_int(s);
+        block_length = as_int(buf.offset_of(b->second) - s);
+    }
+    // The utility works in windows of its own, may run a shell and may
+    // fail; whatever it does, the editor goes on with its text.
+    try {
+        hook(number, text, cursor, block_start, block_length, 0);
+    } catch (const RuntimeError& e) {
+        report_error(e.number, req.save_name.empty() ? req.header : req.save_name);
+    }
+    restore_window();
+}
+
+bool EditSession::Impl::handle(Key k) {
+    note.clear();
+    const Key base = key::base(k);
+    const bool shift = (k & key::kShift) != 0, ctrl = (k & key::kCtrl) != 0;
+    const bool alt = (k & key::kAlt) != 0;
+    bool vertical = false;
+
+    const bool movement = !alt && (base == key::kLeft || base == key::kRight || base == key::kUp ||
+                                   base == key::kDown || base == key::kHome || base == key::kEnd ||
+                                   base == key::kPgUp || base == key::kPgDn);
+    if (movement) {
+        if (shift)
+            start_shift_mark();
+        else
+            end_shift_mark();
+        vertical = move(base, ctrl);
+        if (vertical) cur.col = index_at_vcol(cur.line, want);
+    } else if (auto n = app_key_number(k)) {
+        end_shift_mark();
+        run_app_key(*n);
+    } else {
+        end_shift_mark();
+        if (k == key::kEsc) {
+            status = 1;
+            return false;
+        }
+        if (k == key::F(10)) {
+            status = 0;
+            return false;
+        }
+        if (k == key::F(1)) {
+            show_help();
+        } else if (k == key::F(2)) {
+            goto_line();
+        } else if (k == key::F(3)) {
+            search();
+        } else if (k == key::F(4)) {
+            mark_key();
+        } else if (k == key::F(5)) {
+            copy_block();
+        } else if (k == key::F(6)) {
+            move_block();
+        } else if (k == key::F(7)) {
+            delete_block();
+        } else if (k == key::kIns) {
+            rt.settings().insert_mode = !rt.settings().insert_mode;
+        } else if (k == key::kEnter) {
+            enter();
+        } else if (k == key::kBackspace || k == 127) {
+            backspace();
+        } else if (k == key::kDel) {
+            del();
+        } else if (k == key::kTab) {
+            tab();
+        } else if (key::is_printable(k)) {
+            type_char(static_cast<char32_t>(k));
+        }
+    }
+    if (!vertical) want = vcol(cur.line, cur.col);
+    draw();
+    return true;
+}
+
+// --- Session -----------------------------------------------------------------
+
+EditSession::EditSession(Runtime& rt, const EditRequest& request) : impl_(std::make_unique<Impl>(rt, request)) {}
+EditSession::~EditSession() = default;
+
+void EditSession::draw() { impl_->draw(); }
+bool EditSession::handle(Key k) { return impl_->handle(k); }
+bool EditSession::changed() const { return impl_->changed; }
+std::string EditSession::bytes() const { return impl_->buf.bytes(); }
+
+EditResult EditSession::result() const {
+    EditResult r;
+    r.status = impl_->status;
+    r.changed = impl_->changed;
+    r.position = as_int(impl_->buf.offset_of(impl_->cur));
+    r.text = (r.status == 0 && impl_->changed) ? impl_->buf.bytes() : impl_->req.text;
+    return r;
+}
+
+namespace {
+
+// Keeps a changed text from being lost when the program is told to end:
+// NAME.save beside the file, or the first free NAME.save.N.
+void save_on_signal(const std::string& name, const std::string& bytes) {
+    if (name.empty()) return;
+    const std::string base = name + ".save";
+    std::string target = base;
+    for (int n = 1; file_exists(target); ++n) {
+        if (n > kMaxSaveNumber) return;
+        target = base + "." + std::to_string(n);
+    }
+    try {
+        write_file_atomically(target, bytes);
+    } catch (const RuntimeError&) {
+        // Nothing more can be done on the way out; the original is intact.
+    }
+}
+
+}  // namespace
+
+EditResult edit_text(Runtime& rt, const EditRequest& request) {
+    EditSession session(rt, request);
+    try {
+        session.draw();
+        while (session.handle(rt.read_key())) {
+        }
+    } catch (const Terminated&) {
+        if (session.changed()) save_on_signal(request.save_name, session.bytes());
+        throw;
+    }
+    return session.result();
+}
+
+}  // namespace dt

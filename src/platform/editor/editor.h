@@ -1,0 +1,71 @@
+// The full-screen text editor of the facility: it edits a file's text in
+// the current window, with help, go-to-line, search, block copy/move/delete
+// and the program's eight application keys, and hands the text back in the
+// file's own encoding and line ends.
+//
+// Positions (start_position, position and the cursor and block handed to
+// the application-key hook) count characters from the start of the text,
+// 0 being before the first character, and every line end, LF or CR LF,
+// counts as one character. So a position written into a file reopens at
+// the same place whichever line ends the file has. A position beyond the
+// end of the text means its end; a negative one its start.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/terminal/keys.h"
+
+namespace dt {
+
+class Runtime;
+
+struct EditRequest {
+    std::string text;          // the file's bytes as read
+    std::string header;        // shown on the editor's header line (the file name)
+    int start_position = 0;    // the cursor's start
+    std::string help_file = "food.hlp";
+    std::string status_line;   // shown on the status line, e.g. the Pantry's
+    std::string save_name;     // the file the text came from: where NAME.save goes on a signal
+};
+
+struct EditResult {
+    // After F10 the edited text in the file's own encoding and line-end
+    // style; after Esc the request's text, byte for byte.
+    std::string text;
+    int position = 0;   // the cursor at the end
+    int status = 0;     // 0 after F10 ("End & Save"), 1 after Esc ("End Only")
+    bool changed = false;  // whether the user changed the text (even when it was then thrown away)
+};
+
+// Edits in the current window (window 13, or window 20 under a heading
+// window) until F10 or Esc. A terminating signal (Terminated) while the
+// text is changed first writes it to "NAME.save" beside save_name (or
+// NAME.save.1, .2 ... when that is taken), never touching the original,
+// and then goes on its way.
+EditResult edit_text(Runtime& rt, const EditRequest& request);
+
+// One editing session, key by key: what edit_text runs. Open for measuring
+// and testing the work of a single keystroke.
+class EditSession {
+public:
+    EditSession(Runtime& rt, const EditRequest& request);
+    ~EditSession();
+    EditSession(const EditSession&) = delete;
+    EditSession& operator=(const EditSession&) = delete;
+
+    // Draws the whole window.
+    void draw();
+    // Acts on one key and redraws; false when the key ended the edit.
+    bool handle(Key k);
+    bool changed() const;
+    // The text as it now stands, in the file's encoding and line ends.
+    std::string bytes() const;
+    EditResult result() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dt

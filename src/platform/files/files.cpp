@@ -1,0 +1,691 @@
+// Files of the facility: file symbols, safe saves, copy, rename, delete and
+// directory search on POSIX calls.
+#include "platform/files/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/files/errors.h"
+#include "platform/files/paths.h"
+
+namespace dt {
+
+int dos_error_code(int errno_value) {
+    switch (errno_value) {
+    case ENOENT:
+        return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return 3;
+    case EMFILE:
+    case ENFILE:
+        return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return 5;
+    case ENOSPC:
+    case EDQUOT:
+        return 39;
+    case EEXIST:
+        return 80;
+    default:
+        return 31;
+    }
+}
+
+void raise_dos_error(int errno_value) { raise_error(err::kDosBase + dos_error_code(errno_value)); }
+
+namespace {
+
+constexpr int kMaxLinkHops = 40;
+// The symbols hold their text in memory; past this a file is refused
+// rather than exhausting memory on a wild position.
+constexpr std::size_t kMaxHeldBytes = std::size_t{1} << 30;
+
+// A missing file is "file not found" only when its directory is there;
+// otherwise DOS said "path not found".
+[[noreturn]] void raise_path_error(int e, const std::string& path) {
+    if (e == ENOENT) {
+        std::string dir = split_path(path).first;
+        struct stat st;
+        if (!dir.empty() && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) e = ENOTDIR;
+    }
+    raise_dos_error(e);
+}
+
+class FdCloser {
+public:
+    explicit FdCloser(int fd) : fd_(fd) {}
+    ~FdCloser() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+
+private:
+    int fd_;
+};
+
+// A file that we may not write is write-protected, as DOS's read-only
+// attribute was: neither replaced nor deleted, although the directory
+// would allow both.
+void refuse_write_protected(const std::string& path) {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS))
+        raise_dos_error(errno);
+}
+
+// Opens a regular file; a directory, pipe, device or socket is 1106 and is
+// never opened for writing (opening a pipe could block, a device could act).
+int open_regular(const std::string& name, int flags, mode_t mode = 0666) {
+    if (name.empty()) raise_dos_error(ENOENT);
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) raise_error(err::kDeviceNotFile);
+    int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        if (errno == EISDIR || errno == ENXIO) raise_error(err::kDeviceNotFile);
+        raise_path_error(errno, name);
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        raise_error(err::kDeviceNotFile);
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
+std::string read_all(int fd) {
+    std::string text;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            raise_dos_error(errno);
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// 0 or the errno of the failure.
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+// The name with every symbolic link along the last component followed, so
+// a save replaces the link's target and keeps the link. A dangling link
+// gives the name of the file it will create.
+std::string resolve_links(const std::string& name) {
+    std::string path = name;
+    for (int hop = 0;; ++hop) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (hop == kMaxLinkHops) raise_dos_error(ELOOP);
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) raise_dos_error(errno);
+        target.resize(static_cast<std::size_t>(n));
+        path = (!target.empty() && target[0] == '/') ? target : split_path(path).first + target;
+    }
+}
+
+mode_t current_umask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+std::string random_suffix() {
+    static std::uint64_t counter = 0;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::uint64_t x = (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(ts.tv_nsec) ^
+                      (static_cast<std::uint64_t>(ts.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15ULL);
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s;
+    for (int i = 0; i < 6; ++i, x /= 36) s += kAlphabet[x % 36];
+    return s;
+}
+
+struct CommitAttrs {
+    std::optional<mode_t> mode;       // default: the original's, or a new file's
+    const struct timespec* times = nullptr;  // access and modification time
+};
+
+// One safe save: a temporary file beside the target, renamed over it on
+// commit. Where the directory takes no new file, or the replacement could
+// not keep the original's owner, the original itself is written (in place).
+// Anything not committed is thrown away, leaving the original untouched.
+class SafeWriter {
+public:
+    explicit SafeWriter(const std::string& name) {
+        try {
+            prepare(name);
+        } catch (...) {
+            abandon();
+            throw;
+        }
+    }
+    ~SafeWriter() { abandon(); }
+    SafeWriter(const SafeWriter&) = delete;
+    SafeWriter& operator=(const SafeWriter&) = delete;
+
+    void write(std::string_view bytes) {
+        if (int e = write_all(fd_, bytes); e != 0) raise_dos_error(e);
+        written_ += static_cast<off_t>(bytes.size());
+    }
+
+    SaveMethod commit(const CommitAttrs& attrs = {}) {
+        if (in_place_) {
+            if (ftruncate(fd_, written_) != 0) fail(errno);
+            // The file keeps its identity; date and mode are a courtesy here.
+            if (attrs.mode) (void)fchmod(fd_, *attrs.mode);
+            if (attrs.times != nullptr) (void)futimens(fd_, attrs.times);
+            if (fsync(fd_) != 0 && errno != EINVAL) fail(errno);
+            close_fd();
+            abandon();
+            return SaveMethod::in_place;
+        }
+        mode_t mode = attrs.mode ? *attrs.mode : existed_ ? (orig_.st_mode & 07777) : (0666 & ~current_umask());
+        if (fchmod(fd_, mode) != 0) fail(errno);
+        if (attrs.times != nullptr && futimens(fd_, attrs.times) != 0) fail(errno);
+        if (fsync(fd_) != 0 && errno != EINVAL) fail(errno);
+        close_fd();
+        if (renameat(dir_fd_, temp_.c_str(), dir_fd_, base_.c_str()) != 0) fail(errno == ENOENT ? ENOTDIR : errno);
+        temp_.clear();
+        (void)fsync(dir_fd_);  // best effort: the rename itself is done
+        abandon();
+        return SaveMethod::replaced;
+    }
+
+    void abandon() noexcept {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!temp_.empty() && dir_fd_ >= 0) unlinkat(dir_fd_, temp_.c_str(), 0);
+        temp_.clear();
+        if (dir_fd_ >= 0) ::close(dir_fd_);
+        dir_fd_ = -1;
+    }
+
+private:
+    void prepare(const std::string& name) {
+        if (name.empty()) raise_dos_error(ENOENT);
+        std::string target = resolve_links(name);
+        auto [dir, base] = split_path(target);
+        struct stat st;
+        if (lstat(target.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) raise_error(err::kDeviceNotFile);
+            refuse_write_protected(target);
+            existed_ = true;
+            orig_ = st;
+        } else if (errno != ENOENT) {
+            raise_path_error(errno, target);
+        }
+        if (base.empty()) raise_dos_error(ENOTDIR);
+        base_ = base;
+
+        std::string dir_path = dir.empty() ? "." : dir;
+        dir_fd_ = ::open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir_fd_ < 0 && errno == EACCES) dir_fd_ = ::open(dir_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dir_fd_ < 0) raise_dos_error(errno == ENOENT ? ENOTDIR : errno);
+
+        int fd = -1;
+        std::string temp;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temp = "." + base.substr(0, 200) + "." + random_suffix();
+            fd = openat(dir_fd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0 || errno != EEXIST) break;
+        }
+        if (fd < 0) {
+            int e = errno;
+            if (existed_ && (e == EACCES || e == EPERM)) {
+                fd_ = open_in_place();
+                if (fd_ >= 0) {
+                    in_place_ = true;
+                    return;
+                }
+            }
+            raise_dos_error(e);
+        }
+        fd_ = fd;
+        temp_ = temp;
+
+        if (existed_) {
+            struct stat ts;
+            if (fstat(fd_, &ts) == 0 && (ts.st_uid != orig_.st_uid || ts.st_gid != orig_.st_gid) &&
+                fchown(fd_, orig_.st_uid, orig_.st_gid) != 0) {
+                // Renaming would hand the file to us: keep it the owner's by
+                // writing into it, where that is allowed.
+                int in_place = open_in_place();
+                if (in_place >= 0) {
+                    ::close(fd_);
+                    unlinkat(dir_fd_, temp_.c_str(), 0);
+                    temp_.clear();
+                    fd_ = in_place;
+                    in_place_ = true;
+                }
+            }
+        }
+    }
+
+    int open_in_place() {
+        int fd = openat(dir_fd_, base_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != orig_.st_ino || st.st_dev != orig_.st_dev) {
+            ::close(fd);
+            return -1;
+        }
+        int fl = fcntl(fd, F_GETFL);
+        if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+        return fd;
+    }
+
+    void close_fd() {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR) fail(errno);
+    }
+
+    [[noreturn]] void fail(int e) {
+        abandon();
+        raise_dos_error(e);
+    }
+
+    std::string base_;
+    std::string temp_;
+    int dir_fd_ = -1;
+    int fd_ = -1;
+    bool in_place_ = false;
+    bool existed_ = false;
+    struct stat orig_ {};
+    off_t written_ = 0;
+};
+
+enum class Mode { closed, read, write, append, modify };
+
+bool ieq(char a, char b) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(a) == lower(b);
+}
+
+bool glob_matches(std::string_view mask, std::string_view name) {
+    std::size_t m = 0, n = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            star = m++;
+            resume = n;
+        } else if (m < mask.size() && (mask[m] == '?' || ieq(mask[m], name[n]))) {
+            ++m;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            m = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') ++m;
+    return m == mask.size();
+}
+
+bool extensionless_mask(std::string_view mask) { return !mask.empty() && mask.back() == '.'; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// File symbols
+
+struct Files::Slot {
+    Mode mode = Mode::closed;
+    std::string name;
+    std::string content;  // read, write, modify: the file as it now stands
+    std::size_t pos = 0;
+    bool dirty = false;
+    int fd = -1;  // append
+    std::unique_ptr<SafeWriter> writer;  // write: prepared on open
+    bool in_place = false;
+
+    void reset() noexcept {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        writer.reset();
+        std::string().swap(content);
+        name.clear();
+        pos = 0;
+        dirty = false;
+        mode = Mode::closed;
+    }
+};
+
+Files::Files() {
+    for (auto& s : slots_) s = std::make_unique<Slot>();
+}
+
+Files::~Files() {
+    for (auto& s : slots_) s->reset();
+}
+
+Files::Slot& Files::slot(FileSym sym) { return *slots_.at(static_cast<std::size_t>(sym)); }
+const Files::Slot& Files::slot(FileSym sym) const { return *slots_.at(static_cast<std::size_t>(sym)); }
+
+void Files::open_read(FileSym sym, const std::string& name) {
+    Slot& s = slot(sym);
+    if (s.mode != Mode::closed) raise_error(err::kFileAlreadyOpen);
+    int fd = open_regular(name, O_RDONLY);
+    FdCloser closer(fd);
+    s.content = read_all(fd);
+    s.name = name;
+    s.pos = 0;
+    s.in_place = false;
+    s.mode = Mode::read;
+}
+
+void Files::open_write(FileSym sym, const std::string& name) {
+    Slot& s = slot(sym);
+    if (s.mode != Mode::closed) raise_error(err::kFileAlreadyOpen);
+    s.writer = std::make_unique<SafeWriter>(name);
+    s.name = name;
+    s.content.clear();
+    s.pos = 0;
+    s.in_place = false;
+    s.mode = Mode::write;
+}
+
+void Files::open_append(FileSym sym, const std::string& name) {
+    Slot& s = slot(sym);
+    if (s.mode != Mode::closed) raise_error(err::kFileAlreadyOpen);
+    s.fd = open_regular(name, O_WRONLY | O_APPEND | O_CREAT);
+    s.name = name;
+    s.pos = 0;
+    s.in_place = false;
+    s.mode = Mode::append;
+}
+
+void Files::open_modify(FileSym sym, const std::string& name) {
+    Slot& s = slot(sym);
+    if (s.mode != Mode::closed) raise_error(err::kFileAlreadyOpen);
+    int fd = open_regular(name, O_RDWR | O_CREAT);
+    FdCloser closer(fd);
+    s.content = read_all(fd);
+    s.name = name;
+    s.pos = 0;
+    s.dirty = false;
+    s.in_place = false;
+    s.mode = Mode::modify;
+}
+
+void Files::close_file(FileSym sym) {
+    Slot& s = slot(sym);
+    Mode mode = s.mode;
+    if (mode == Mode::closed) return;
+    // Whatever happens below, the symbol ends up closed.
+    std::string name = std::move(s.name);
+    std::string content = std::move(s.content);
+    std::unique_ptr<SafeWriter> writer = std::move(s.writer);
+    int fd = s.fd;
+    s.fd = -1;
+    bool dirty = s.dirty;
+    s.reset();
+
+    switch (mode) {
+    case Mode::closed:
+    case Mode::read:
+        return;
+    case Mode::append: {
+        if (fsync(fd) != 0 && errno != EINVAL) {
+            int e = errno;
+            ::close(fd);
+            raise_dos_error(e);
+        }
+        if (::close(fd) != 0 && errno != EINTR) raise_dos_error(errno);
+        return;
+    }
+    case Mode::write:
+        writer->write(content);
+        s.in_place = writer->commit() == SaveMethod::in_place;
+        return;
+    case Mode::modify:
+        if (dirty) s.in_place = write_file_atomically(name, content) == SaveMethod::in_place;
+        return;
+    }
+}
+
+void Files::discard_file(FileSym sym) { slot(sym).reset(); }
+
+bool Files::is_open(FileSym sym) const { return slot(sym).mode != Mode::closed; }
+
+bool Files::wrote_in_place(FileSym sym) const { return slot(sym).in_place; }
+
+void Files::set_file_pos(FileSym sym, double position, int mode) {
+    Slot& s = slot(sym);
+    if (s.mode == Mode::closed) raise_error(err::kFileNotOpen);
+    double base = 0;
+    switch (mode) {
+    case 0:
+        break;
+    case 1:
+        base = static_cast<double>(s.pos);
+        break;
+    case 2:
+        if (s.mode == Mode::append) {
+            struct stat st;
+            if (fstat(s.fd, &st) != 0) raise_dos_error(errno);
+            base = static_cast<double>(st.st_size);
+        } else {
+            base = static_cast<double>(s.content.size());
+        }
+        break;
+    default:
+        raise_dos_error(EINVAL);
+    }
+    double target = base + std::trunc(position);
+    if (!std::isfinite(target) || target < 0 || target > static_cast<double>(kMaxHeldBytes)) raise_dos_error(EINVAL);
+    s.pos = static_cast<std::size_t>(target);
+}
+
+void Files::write(FileSym sym, std::string_view bytes) {
+    Slot& s = slot(sym);
+    switch (s.mode) {
+    case Mode::closed:
+        raise_error(err::kFileNotOpen);
+    case Mode::read:
+        raise_error(err::kWriteReadOnly);
+    case Mode::append:
+        if (int e = write_all(s.fd, bytes); e != 0) raise_dos_error(e);
+        return;
+    case Mode::write:
+    case Mode::modify:
+        if (s.pos + bytes.size() > kMaxHeldBytes) raise_dos_error(EFBIG);
+        if (s.pos > s.content.size()) s.content.resize(s.pos, '\0');
+        s.content.replace(s.pos, std::min(bytes.size(), s.content.size() - s.pos), bytes);
+        s.pos += bytes.size();
+        s.dirty = true;
+        return;
+    }
+}
+
+std::optional<std::string> Files::read_line(FileSym sym) {
+    Slot& s = slot(sym);
+    switch (s.mode) {
+    case Mode::closed:
+        raise_error(err::kFileNotOpen);
+    case Mode::write:
+    case Mode::append:
+        raise_error(err::kReadWriteOnly);
+    case Mode::read:
+    case Mode::modify:
+        break;
+    }
+    const std::string& text = s.content;
+    if (s.pos >= text.size()) return std::nullopt;
+    std::size_t end = text.find('\n', s.pos);
+    std::string line;
+    if (end == std::string::npos) {
+        line = text.substr(s.pos);
+        s.pos = text.size();
+        // DOS marked the end of a text file with Ctrl-Z.
+        if (line.back() == '\x1A') line.pop_back();
+        if (line.empty()) return std::nullopt;
+    } else {
+        line = text.substr(s.pos, end - s.pos);
+        s.pos = end + 1;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+bool file_exists(const std::string& name) {
+    struct stat st;
+    return !name.empty() && lstat(name.c_str(), &st) == 0;
+}
+
+void delete_file(const std::string& name) {
+    struct stat st;
+    if (lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) refuse_write_protected(name);
+    if (unlink(name.c_str()) == 0) return;
+    int e = errno;
+    if (e == ENOENT) return;
+    if (e == EISDIR || (lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) raise_error(err::kDeviceNotFile);
+    raise_dos_error(e);
+}
+
+void rename_file(const std::string& from, const std::string& to) {
+    auto fail = [&](int e) {
+        struct stat st;
+        if (e == ENOENT) raise_path_error(e, lstat(from.c_str(), &st) != 0 ? from : to);
+        raise_dos_error(e);
+    };
+    if (from.empty() || to.empty()) raise_dos_error(ENOENT);
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    int e = errno;
+    if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP) fail(e);
+
+    // The file system cannot refuse to replace: a hard link can.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        if (unlink(from.c_str()) != 0) {
+            e = errno;
+            unlink(to.c_str());
+            fail(e);
+        }
+        return;
+    }
+    e = errno;
+    if (e != EPERM && e != EOPNOTSUPP && e != EXDEV && e != EMLINK) fail(e);
+
+    // No hard links either (or a directory): check, then rename.
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) fail(EEXIST);
+    if (rename(from.c_str(), to.c_str()) != 0) fail(errno);
+}
+
+void copy_file(const std::string& from, const std::string& to) {
+    int src = open_regular(from, O_RDONLY);
+    FdCloser closer(src);
+    struct stat st;
+    if (fstat(src, &st) != 0) raise_dos_error(errno);
+    struct stat dst;
+    if (!to.empty() && stat(to.c_str(), &dst) == 0 && dst.st_dev == st.st_dev && dst.st_ino == st.st_ino) return;
+
+    SafeWriter out(to);
+    std::string buf(1 << 17, '\0');
+    for (;;) {
+        ssize_t n = ::read(src, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            raise_dos_error(errno);
+        }
+        if (n == 0) break;
+        out.write(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    out.commit({static_cast<mode_t>(st.st_mode & 0777), times});
+}
+
+std::string read_file_text(const std::string& name) {
+    int fd = open_regular(name, O_RDONLY);
+    FdCloser closer(fd);
+    return read_all(fd);
+}
+
+bool matches_mask(std::string_view mask, std::string_view name) {
+    if (extensionless_mask(mask)) {
+        return name.find('.') == std::string_view::npos && glob_matches(mask.substr(0, mask.size() - 1), name);
+    }
+    return glob_matches(mask, name);
+}
+
+std::vector<std::string> find_files(const std::string& pattern) {
+    auto [dir, mask] = split_path(pattern);
+    if (mask.empty()) mask = "*";
+    const bool regular_only = extensionless_mask(mask);
+    std::string dir_path = dir.empty() ? "." : dir;
+
+    DIR* d = opendir(dir_path.c_str());
+    if (d == nullptr) raise_dos_error(errno == ENOENT ? ENOTDIR : errno);
+    std::vector<std::string> names;
+    int dfd = dirfd(d);
+    errno = 0;
+    while (const dirent* entry = readdir(d)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || !matches_mask(mask, name)) continue;
+        struct stat st;
+        if (fstatat(dfd, entry->d_name, &st, 0) == 0) {
+            if (S_ISDIR(st.st_mode) || (regular_only && !S_ISREG(st.st_mode))) continue;
+        } else if (regular_only || fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;  // gone meanwhile, or a dangling link where files are wanted
+        }
+        names.emplace_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+SaveMethod write_file_atomically(const std::string& path, std::string_view bytes) {
+    SafeWriter out(path);
+    out.write(bytes);
+    return out.commit();
+}
+
+}  // namespace dt

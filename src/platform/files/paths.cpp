@@ -1,0 +1,77 @@
+// Path names: joining, splitting, "~" and the current directory.
+#include "platform/files/paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/files/files.h"
+
+namespace dt {
+
+namespace {
+
+std::string home_dir() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') return home;
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
+        return pw->pw_dir;
+    return {};
+}
+
+}  // namespace
+
+std::string expand_home(const std::string& path) {
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
+    std::string home = home_dir();
+    if (home.empty()) return path;
+    if (path.size() == 1) return home;
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    if (home == "/") return path.substr(1);
+    return home + path.substr(1);
+}
+
+std::string compose_path(const std::string& dir, const std::string& name) {
+    std::string d = expand_home(dir);
+    std::string n = expand_home(name);
+    if (d.empty() || (!n.empty() && n[0] == '/')) return n;
+    if (d.back() != '/') d += '/';
+    return d + n;
+}
+
+std::pair<std::string, std::string> split_path(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return {std::string(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+std::pair<std::string, std::string> split_ext(const std::string& path) {
+    auto [dir, name] = split_path(path);
+    auto first = name.find('.');
+    if (first == std::string::npos) return {path, std::string()};
+    auto last = name.rfind('.');
+    return {dir + name.substr(0, first), name.substr(last)};
+}
+
+std::string current_dir() {
+    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+    if (!cwd) raise_dos_error(errno == ENOENT ? ENOTDIR : errno);
+    std::string dir = cwd.get();
+    // Linux marks a removed current directory this way instead of failing.
+    if (dir.empty() || dir[0] != '/') raise_dos_error(ENOTDIR);
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+void change_dir(const std::string& path) {
+    if (path.empty()) return;
+    if (chdir(expand_home(path).c_str()) != 0) {
+        // A directory that is not there is a path, not a file, not found.
+        raise_dos_error(errno == ENOENT ? ENOTDIR : errno);
+    }
+}
+
+}  // namespace dt

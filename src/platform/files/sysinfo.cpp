@@ -1,0 +1,184 @@
+// Disk space, memory figures and the command shell.
+#include "platform/files/sysinfo.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/files/files.h"
+#include "platform/files/paths.h"
+
+namespace dt {
+
+namespace {
+
+// mountinfo writes blanks and a few other characters as \ooo.
+std::string unescape_octal(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size()) {
+            const std::string digits = s.substr(i + 1, 3);
+            if (digits.find_first_not_of("01234567") == std::string::npos) {
+                out += static_cast<char>(std::stoi(digits, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+bool is_path_prefix(const std::string& mount, const std::string& path) {
+    if (mount == "/") return true;
+    return path.compare(0, mount.size(), mount) == 0 && (path.size() == mount.size() || path[mount.size()] == '/');
+}
+
+std::string real_current_dir() {
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(".", nullptr), &std::free);
+    if (!real) raise_dos_error(errno == ENOENT ? ENOTDIR : errno);
+    return real.get();
+}
+
+// Walks up until the device changes: the fallback when /proc is absent.
+std::string mount_point_by_device(const std::string& dir) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) raise_dos_error(errno);
+    std::string path = dir;
+    while (path != "/") {
+        std::string parent = split_path(path).first;
+        if (parent.size() > 1) parent.pop_back();
+        struct stat up;
+        if (stat(parent.c_str(), &up) != 0 || up.st_dev != st.st_dev) break;
+        path = parent;
+    }
+    return path;
+}
+
+}  // namespace
+
+double disk_free() {
+    struct statvfs vfs;
+    if (statvfs(".", &vfs) != 0) raise_dos_error(errno);
+    return static_cast<double>(vfs.f_bavail) * static_cast<double>(vfs.f_frsize);
+}
+
+std::string disk_mount_point() {
+    const std::string dir = real_current_dir();
+    std::string best;
+    std::ifstream info("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        // id parent major:minor root mount-point ...
+        std::istringstream fields(line);
+        std::string id, parent, device, root, mount;
+        if (!(fields >> id >> parent >> device >> root >> mount)) continue;
+        mount = unescape_octal(mount);
+        if (is_path_prefix(mount, dir) && mount.size() >= best.size()) best = mount;
+    }
+    if (best.empty()) best = mount_point_by_device(dir);
+    if (best.back() != '/') best += '/';
+    return best;
+}
+
+std::array<double, 3> memory_free() {
+    double total = -1, available = -1, swap = -1;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    double kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib) {
+        std::getline(meminfo, unit);
+        if (key == "MemTotal:") total = kib * 1024;
+        else if (key == "MemAvailable:") available = kib * 1024;
+        else if (key == "SwapFree:") swap = kib * 1024;
+    }
+    struct sysinfo si {};
+    if ((total < 0 || available < 0 || swap < 0) && sysinfo(&si) == 0) {
+        const double unit_bytes = si.mem_unit == 0 ? 1.0 : static_cast<double>(si.mem_unit);
+        if (total < 0) total = static_cast<double>(si.totalram) * unit_bytes;
+        if (available < 0) available = static_cast<double>(si.freeram + si.bufferram) * unit_bytes;
+        if (swap < 0) swap = static_cast<double>(si.freeswap) * unit_bytes;
+    }
+    return {total < 0 ? 0 : total, available < 0 ? 0 : available, swap < 0 ? 0 : swap};
+}
+
+int run_shell(const std::string& command) {
+    const char* env_shell = std::getenv("SHELL");
+    const std::string shell = (env_shell != nullptr && *env_shell != '\0') ? env_shell : "/bin/sh";
+
+    struct sigaction ignore {}, old_int {}, old_quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+    // A SIGCHLD handler elsewhere must not reap the shell before we do.
+    sigset_t chld, old_mask;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &chld, &old_mask);
+    auto restore = [&] {
+        sigaction(SIGINT, &old_int, nullptr);
+        sigaction(SIGQUIT, &old_quit, nullptr);
+        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    };
+
+    const bool had_terminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+
+    pid_t pid = fork();
+    if (pid < 0) {
+        int e = errno;
+        restore();
+        raise_dos_error(e);
+    }
+    if (pid == 0) {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);  // fails harmlessly for some
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (command.empty()) {
+            execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+        } else {
+            execl(shell.c_str(), shell.c_str(), "-c", command.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+
+    int status = 0;
+    pid_t done;
+    do {
+        done = waitpid(pid, &status, 0);
+    } while (done < 0 && errno == EINTR);
+
+    // An interactive shell with job control may leave its own process group
+    // in the foreground; take the terminal back if it was ours.
+    if (had_terminal && tcgetpgrp(STDIN_FILENO) != getpgrp()) {
+        struct sigaction ttou {}, old_ttou {};
+        ttou.sa_handler = SIG_IGN;
+        sigemptyset(&ttou.sa_mask);
+        sigaction(SIGTTOU, &ttou, &old_ttou);
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+        sigaction(SIGTTOU, &old_ttou, nullptr);
+    }
+    restore();
+
+    if (done < 0) raise_dos_error(errno);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 127;
+}
+
+}  // namespace dt

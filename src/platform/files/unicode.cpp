@@ -1,0 +1,172 @@
+#include "platform/files/unicode.h"
+
+#include <algorithm>
+#include <array>
+
+namespace dt {
+namespace {
+
+constexpr std::array<char32_t, 128> kCp437High = {
+    U'Ç', U'ü', U'é', U'â', U'ä', U'à', U'å', U'ç', U'ê', U'ë', U'è', U'ï', U'î', U'ì', U'Ä', U'Å',
+    U'É', U'æ', U'Æ', U'ô', U'ö', U'ò', U'û', U'ù', U'ÿ', U'Ö', U'Ü', U'¢', U'£', U'¥', U'₧', U'ƒ',
+    U'á', U'í', U'ó', U'ú', U'ñ', U'Ñ', U'ª', U'º', U'¿', U'⌐', U'¬', U'½', U'¼', U'¡', U'«', U'»',
+    U'░', U'▒', U'▓', U'│', U'┤', U'╡', U'╢', U'╖', U'╕', U'╣', U'║', U'╗', U'╝', U'╜', U'╛', U'┐',
+    U'└', U'┴', U'┬', U'├', U'─', U'┼', U'╞', U'╟', U'╚', U'╔', U'╩', U'╦', U'╠', U'═', U'╬', U'╧',
+    U'╨', U'╤', U'╥', U'╙', U'╘', U'╒', U'╓', U'╫', U'╪', U'┘', U'┌', U'█', U'▄', U'▌', U'▐', U'▀',
+    U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
+    U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
+};
+
+// Length of the UTF-8 sequence at `s[i]`, with its code point; 0 if invalid.
+int utf8_sequence(std::string_view s, std::size_t i, char32_t& out) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        out = b;
+        return 1;
+    }
+    int len;
+    char32_t c;
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+        c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        c = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        c = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + static_cast<std::size_t>(len) > s.size()) return 0;
+    for (int k = 1; k < len; ++k) {
+        auto cont = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((cont & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (cont & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are invalid.
+    if ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+        (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    out = c;
+    return len;
+}
+
+}  // namespace
+
+std::u32string decode_text(std::string_view bytes) {
+    std::u32string out(bytes.size(), U'\0');
+    std::size_t ascii = 0;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) {
+        out[ascii] = static_cast<unsigned char>(bytes[ascii]);
+        ++ascii;
+    }
+    if (ascii == bytes.size()) return out;
+    out.resize(ascii);
+    for (std::size_t i = ascii; i < bytes.size();) {
+        char32_t c;
+        int n = utf8_sequence(bytes, i, c);
+        if (n == 0) {
+            out += cp437_to_unicode(static_cast<std::uint8_t>(bytes[i]));
+            ++i;
+        } else {
+            out += c;
+            i += static_cast<std::size_t>(n);
+        }
+    }
+    return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t c;
+        int n = utf8_sequence(bytes, i, c);
+        if (n == 0) return false;
+        i += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string encode_utf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) append_utf8(out, c);
+    return out;
+}
+
+char32_t cp437_to_unicode(std::uint8_t byte) {
+    return byte < 0x80 ? char32_t{byte} : kCp437High[byte - 0x80];
+}
+
+std::optional<std::uint8_t> unicode_to_cp437(char32_t c) {
+    if (c < 0x80) return static_cast<std::uint8_t>(c);
+    auto it = std::find(kCp437High.begin(), kCp437High.end(), c);
+    if (it == kCp437High.end()) return std::nullopt;
+    return static_cast<std::uint8_t>(0x80 + (it - kCp437High.begin()));
+}
+
+std::u32string decode_cp437(std::string_view bytes) {
+    std::u32string out;
+    out.reserve(bytes.size());
+    for (char b : bytes) out += cp437_to_unicode(static_cast<std::uint8_t>(b));
+    return out;
+}
+
+std::optional<std::string> encode_cp437(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) {
+        auto b = unicode_to_cp437(c);
+        if (!b) return std::nullopt;
+        out += static_cast<char>(*b);
+    }
+    return out;
+}
+
+int cell_width(char32_t c) {
+    if (c >= 0x20 && c < 0x7F) return 1;  // the common case first
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return -1;
+    struct Range {
+        char32_t lo, hi;
+    };
+    static constexpr Range kCombining[] = {
+        {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
+        {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
+        {0x2028, 0x202E}, {0x2060, 0x206F}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+        {0xFEFF, 0xFEFF}, {0xE0000, 0xE0FFF},
+    };
+    static constexpr Range kWide[] = {
+        {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},
+        {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
+        {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},
+        {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF},
+        {0x20000, 0x3FFFD},
+    };
+    for (auto r : kCombining)
+        if (c >= r.lo && c <= r.hi) return 0;
+    for (auto r : kWide)
+        if (c >= r.lo && c <= r.hi) return 2;
+    if (c >= 0xD800 && c <= 0xDFFF) return -1;
+    return 1;
+}
+
+
+}  // namespace dt
