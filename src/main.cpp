@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "app/entry.h"
-#include "platform/clock.h"
-#include "platform/curses_terminal.h"
-#include "platform/signals.h"
+#include "platform/console/clock.h"
+#include "platform/terminal/curses_terminal.h"
+#include "platform/terminal/signals.h"
 
 int main(int argc, char** argv) {
     if (argc > 1) {

@@ -1,7 +1,7 @@
 #include "analysis/determine_foods.h"
 
 #include "app/window_table.h"
-#include "platform/text.h"
+#include "platform/files/text.h"
 
 namespace dt {
 namespace {

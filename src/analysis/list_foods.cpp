@@ -6,7 +6,7 @@
 #include "app/window_table.h"
 #include "food/food_table.h"
 #include "include/globalfd.h"
-#include "platform/text.h"
+#include "platform/files/text.h"
 
 namespace dt {
 namespace {

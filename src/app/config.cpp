@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "app/shell.h"
-#include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/errors.h"
+#include "platform/files/files.h"
 
 namespace dt {
 namespace {

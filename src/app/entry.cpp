@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/shell.h"
-#include "platform/errors.h"
-#include "platform/messages.h"
+#include "platform/files/errors.h"
+#include "platform/files/messages.h"
 
 namespace dt {
 

@@ -2,8 +2,8 @@
 // runs, and what tests run on the scripted terminal.
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/terminal.h"
+#include "platform/console/clock.h"
+#include "platform/terminal/terminal.h"
 
 namespace dt {
 

@@ -4,8 +4,8 @@
 
 #include "app/window_table.h"
 #include "include/globalfd.h"
-#include "platform/errors.h"
-#include "platform/messages.h"
+#include "platform/files/errors.h"
+#include "platform/files/messages.h"
 
 namespace dt {
 namespace {

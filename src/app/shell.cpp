@@ -6,8 +6,8 @@
 #include "app/config.h"
 #include "app/window_table.h"
 #include "pantry/utilities.h"
-#include "platform/errors.h"
-#include "platform/text.h"
+#include "platform/files/errors.h"
+#include "platform/files/text.h"
 
 namespace dt {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "analysis/determine_foods.h"
 #include "app/window_table.h"
-#include "platform/errors.h"
-#include "platform/page_cells.h"
-#include "platform/text.h"
+#include "platform/files/errors.h"
+#include "platform/graphics/page_cells.h"
+#include "platform/files/text.h"
 
 namespace dt {
 namespace {

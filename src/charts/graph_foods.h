@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "analysis/combination.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 namespace dt {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "platform/keys.h"
-#include "platform/runtime.h"
+#include "platform/terminal/keys.h"
+#include "platform/console/runtime.h"
 
 namespace dt {
 

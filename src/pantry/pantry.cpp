@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 
 #include "app/window_table.h"
-#include "platform/editor.h"
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/picker.h"
-#include "platform/text.h"
+#include "platform/editor/editor.h"
+#include "platform/files/files.h"
+#include "platform/files/paths.h"
+#include "platform/editor/picker.h"
+#include "platform/files/text.h"
 
 namespace dt {
 namespace {

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include "app/window_table.h"
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/picker.h"
-#include "platform/sysinfo.h"
-#include "platform/text.h"
-#include "platform/unicode.h"
+#include "platform/files/files.h"
+#include "platform/files/paths.h"
+#include "platform/editor/picker.h"
+#include "platform/files/sysinfo.h"
+#include "platform/files/text.h"
+#include "platform/files/unicode.h"
 
 namespace dt {
 namespace {
