@@ -7,21 +7,31 @@ PREFIX    ?= /usr/local
 JOBS      ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run test install asan-test bench fuzz soak clean
+.PHONY: all deps test-deps configure build run test install asan-test bench fuzz soak clean
 
 all: build
 
 deps:
-	@./scripts/deps.sh
+	@./scripts/deps.sh deps.txt
+
+test-deps: deps
+	@./scripts/deps.sh deps-test.txt
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
 
-build: deps $(BUILD)/build.ninja
+# Configured again once the test packages are there, so that a build made by
+# `make run` (without them) gains its tests and benchmarks.
+configure: test-deps $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Runs the program in run/, seeded with the files of data/ that it lacks.
-run: build
+# Builds the program alone and runs it in run/, seeded with the files of
+# data/ that it lacks.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target dietrak
 	@mkdir -p run
 	@for f in data/*; do [ -e "run/$$(basename $$f)" ] || cp -p "$$f" run/; done
 	cd run && ../$(BUILD)/dietrak
@@ -29,7 +39,7 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-asan-test: deps
+asan-test: test-deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIETRAK_SANITIZE=ON -DDIETRAK_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
@@ -45,7 +55,7 @@ fuzz: deps
 
 # 2,000 passes through the menu on the scripted terminal, then SOAK_MINUTES
 # (30) of random keys on the sanitizer build in tmux.
-soak: deps
+soak: test-deps
 	ASAN_BUILD=$(ASAN_BUILD) SOAK_BUILD=$(SOAK_BUILD) JOBS=$(JOBS) ./scripts/soak.sh
 
 install: build
