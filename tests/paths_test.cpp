@@ -75,6 +75,24 @@ TEST(ExpandHome, UsesHomeOrThePasswordEntry) {
     }
 }
 
+TEST(NotesDir, OwnVariableThenXdgThenHome) {
+    struct Case {
+        std::optional<std::string> own, xdg, home;
+        std::string dir;
+    };
+    const Case table[] = {
+        {"/srv/notes", "/x", "/home/cook", "/srv/notes"},
+        {"", "/x/data", "/home/cook", "/x/data/dietrak"},
+        {std::nullopt, "/x/data/", "/home/cook", "/x/data/dietrak"},
+        {std::nullopt, "relative", "/home/cook", "/home/cook/.local/share/dietrak"},
+        {std::nullopt, std::nullopt, "/home/cook/", "/home/cook/.local/share/dietrak"},
+    };
+    for (const auto& c : table) {
+        test::EnvGuard own("DIETRAK_HOME", c.own), xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
+        EXPECT_EQ(notes_dir(), c.dir) << c.own.value_or("-") << " " << c.xdg.value_or("-");
+    }
+}
+
 class CurrentDir : public ::testing::Test {
 protected:
     test::CurrentDirGuard cwd_;

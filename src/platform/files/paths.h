@@ -24,6 +24,11 @@ std::pair<std::string, std::string> split_path(const std::string& path);
 // ("x", ".gz").
 std::pair<std::string, std::string> split_ext(const std::string& path);
 
+// Where the user's notes live when no working directory is given: the
+// value of $DIETRAK_HOME, else ${XDG_DATA_HOME:-~/.local/share}/dietrak.
+// Only names it; nothing is created. "" when no home can be found.
+std::string notes_dir();
+
 // Absolute, ending in '/'. A current directory that was removed is 7003.
 std::string current_dir();
 
