@@ -424,7 +424,7 @@ class EditorAppKeys : public Editor, public ::testing::WithParamInterface<AppKey
 
 TEST_P(EditorAppKeys, CallTheHookWithTheirNumber) {
     std::vector<int> seen;
-    h.rt.set_edit_hook([&](int n, std::u32string_view, int, int, int, int) {
+    h.rt.set_edit_hook([&](int n, std::u32string_view, int, int, int, int, bool) {
         seen.push_back(n);
         return std::array<int, 7>{};
     });
@@ -445,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Editor, OtherAltKeysAreNotApplicationKeys) {
     int calls = 0;
-    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int) {
+    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int, bool) {
         ++calls;
         return std::array<int, 7>{};
     });
@@ -458,7 +458,7 @@ TEST_F(Editor, OtherAltKeysAreNotApplicationKeys) {
 TEST_F(Editor, HookGetsTextCursorAndBlock) {
     std::u32string text;
     int cursor = -1, start = -1, length = -1, flag = -1;
-    h.rt.set_edit_hook([&](int, std::u32string_view t, int c, int s, int l, int f) {
+    h.rt.set_edit_hook([&](int, std::u32string_view t, int c, int s, int l, int f, bool) {
         text = t;
         cursor = c;
         start = s;
@@ -482,12 +482,14 @@ TEST_F(Editor, HookGetsTextCursorAndBlock) {
     EXPECT_EQ(length, 0);
 }
 
+// The error names the utility's own file (or none), never the edited one.
 TEST_F(Editor, ErrorInTheHookGoesToTheFileErrorHookAndTheEditorGoesOn) {
     std::vector<std::pair<int, std::string>> errors;
-    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int) -> std::array<int, 7> {
+    std::string failing = "nodir/x";
+    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int, bool) -> std::array<int, 7> {
         h.rt.open_window(25, 7, 7, "", 10, 10, 7, 60);
         h.rt.write_text("a utility at work");
-        raise_error(7005);
+        raise_error(7003, failing);
     });
     h.rt.set_file_error_hook([&](int n, const std::string& name) {
         errors.emplace_back(n, name);
@@ -496,19 +498,22 @@ TEST_F(Editor, ErrorInTheHookGoesToTheFileErrorHookAndTheEditorGoesOn) {
     h.term.keys({key::kEnd, key::alt(key::F(6))});
     h.term.then([&] {
         EXPECT_EQ(textRow(0), pad("some text")) << h.dump();
-        EXPECT_EQ(h.cells(kStatusRow, 1, 10), "Error 7005");
+        EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad("Error 7003 with nodir/x"));
+        failing.clear();
     });
+    h.term.keys({key::alt(key::F(6))});
+    h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad("Error 7003")) << h.dump(); });
     h.term.type("!").keys({key::F(10)});
     const EditResult r = edit("some text");
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].first, 7005);
-    EXPECT_EQ(errors[0].second, req.save_name);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], (std::pair<int, std::string>{7003, "nodir/x"}));
+    EXPECT_EQ(errors[1], (std::pair<int, std::string>{7003, ""}));
     EXPECT_EQ(r.text, "some text!");
     EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(Editor, ScreenIsRepaintedAfterTheHook) {
-    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int) {
+    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int, bool) {
         // A utility that writes over the editor's window and leaves.
         h.rt.clear_window();
         h.rt.write_text("scribbled all over");
@@ -551,7 +556,7 @@ TEST_F(Editor, F1ShowsTheHelpFile) {
 
 TEST_F(Editor, HelpIsFoundAfterTheDirectoryChanged) {
     std::filesystem::create_directory(h.dir.path() / "elsewhere");
-    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int) {
+    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int, bool) {
         change_dir("elsewhere");
         return std::array<int, 7>{};
     });
