@@ -596,6 +596,81 @@ TEST_F(Editor, ChangedTextIsSavedBesideTheFileOnASignal) {
     EXPECT_EQ(h.dir.read("DIET"), original);
 }
 
+// Where the note's directory takes no file (here it is gone), the text goes
+// to the notes directory, created private to the user; the exception names
+// the file written either way.
+TEST_F(Editor, ChangedTextGoesToTheNotesDirectoryWhenItsOwnTakesNone) {
+    const std::string notes = (h.dir.path() / "home" / "notes").string();
+    test::EnvGuard home("DIETRAK_HOME", notes);
+    req.save_name = (h.dir.path() / "gone" / "DIET").string();
+    for (const char* expected : {"DIET.save", "DIET.save.1"}) {
+        h.term.keys({key::kEnd}).type("!").then(signalArrives);
+        req.text = "soup";
+        try {
+            edit_text(h.rt, req);
+            ADD_FAILURE() << "no signal";
+        } catch (const Terminated& t) {
+            EXPECT_EQ(t.saved_as, notes + "/" + expected);
+        }
+        EXPECT_EQ(test::read_bytes(notes + "/" + expected), "soup!");
+    }
+    EXPECT_EQ(test::stat_of(notes).st_mode & 0777, 0700u);
+    EXPECT_EQ(test::stat_of(h.dir.path() / "home").st_mode & 0777, 0700u);
+
+    req.save_name = (h.dir.path() / "DIET").string();
+    h.term.keys({key::kEnd}).type("?").then(signalArrives);
+    try {
+        edit_text(h.rt, req);
+    } catch (const Terminated& t) {
+        EXPECT_EQ(t.saved_as, req.save_name + ".save") << "beside the note when it can";
+    }
+}
+
+// F10 saves before the editor ends; a save that fails keeps the text and
+// the cursor, says why, and F10 tries again.
+TEST_F(Editor, AFailedSaveKeepsTheTextAndTheCursor) {
+    std::vector<std::pair<std::string, int>> saves;
+    req.save = [&](const std::string& bytes, int position) {
+        saves.emplace_back(bytes, position);
+        if (saves.size() == 1) raise_error(7039, "/full/disk/DIET");
+        return SaveMethod::replaced;
+    };
+    std::vector<std::pair<int, std::string>> errors;
+    h.rt.set_file_error_hook([&](int n, const std::string& name) { errors.emplace_back(n, name); });
+    h.term.keys({key::kEnd}).type("!").keys({key::F(10)});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kStatusRow, 1, 78),
+                  pad("Not saved (F10 tries again, Esc leaves): Error 7039 with /full/disk/DIET"))
+            << h.dump();
+        EXPECT_EQ(textRow(0), pad("some text!"));
+        EXPECT_EQ(h.cells(kHeaderRow, 48, 31), "Line 1/1  Col 11  Ins  Changed ") << h.dump();
+    });
+    h.term.keys({key::F(10)});
+    const EditResult r = edit("some text");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves[0], (std::pair<std::string, int>{"some text!", 10}));
+    EXPECT_EQ(saves[1], saves[0]);
+    EXPECT_EQ(errors, (std::vector<std::pair<int, std::string>>{{7039, "/full/disk/DIET"}}));
+}
+
+TEST_F(Editor, AReadOnlyFileIsNeverSavedAndEscLeaves) {
+    bool saved = false;
+    req.read_only = true;
+    req.save = [&](const std::string&, int) {
+        saved = true;
+        return SaveMethod::replaced;
+    };
+    h.term.then([&] { EXPECT_NE(h.cells(kHeaderRow, 1, 78).find("read only  Line 1/1"), std::string::npos) << h.dump(); });
+    h.term.type("x").keys({key::F(10)});
+    h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad("not saved: protected")) << h.dump(); });
+    h.term.keys({key::kEsc});
+    const EditResult r = edit("text");
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.text, "text");
+}
+
 TEST_F(Editor, UnchangedTextWritesNothingOnASignal) {
     h.term.keys({key::kDown}).then(signalArrives);
     req.text = "soup\n";

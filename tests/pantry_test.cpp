@@ -163,6 +163,44 @@ TEST_F(Pantry, FilesWithExtensionsAreSavedWithoutPositionUnlessProtected) {
     }
 }
 
+// Another program changed the note while it was open: F10 asks before
+// overwriting; N keeps the other program's text and goes on editing.
+TEST_F(Pantry, ANoteChangedOnDiskAsksBeforeItIsOverwritten) {
+    only("DIET", "20          \nmine, and more\n");
+    h.term.keys({key::kEnter});
+    h.term.type("!");
+    h.term.then([&] { h.dir.write("DIET", "20          \ntheirs, longer\n"); });
+    h.term.keys({key::F(10)});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(18, 1, 42), "changed by another program: overwrite? Y/N") << h.dump();
+    });
+    h.term.keys({'n'});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(18, 1, 59), "Not saved: the file on disk is as the other program left it") << h.dump();
+        EXPECT_EQ(h.dir.read("DIET"), "20          \ntheirs, longer\n");
+    });
+    h.term.keys({key::F(10), 'y'});
+    runPantry();
+    EXPECT_EQ(h.dir.read("DIET"), "21          \nmine, a!nd more\n");
+}
+
+// Every name of a hard-linked note sees the saved text; the status row
+// says the note was written in place, and why, until a key is pressed.
+TEST_F(Pantry, AHardLinkedNoteIsSavedInPlaceAndSaysSo) {
+    only("DIET", "20          \nmine, and more\n");
+    std::filesystem::create_hard_link(h.dir.path() / "DIET", h.dir.path() / "diet-too");
+    h.term.keys({key::kEnter});
+    h.term.type("!");
+    h.term.keys({key::F(10)});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(18, 1, 66), "Saved in place (the file has other names: hard links). Press a key") << h.dump();
+    });
+    h.term.keys({' '});
+    runPantry();
+    EXPECT_EQ(h.dir.read("DIET"), "21          \nmine, a!nd more\n");
+    EXPECT_EQ(h.dir.read("diet-too"), "21          \nmine, a!nd more\n");
+}
+
 TEST_F(Pantry, ZeroByteFileShowsMessageAndReturnsToMenu) {
     only("EMPTY", "");
     h.term.keys({key::kEnter});

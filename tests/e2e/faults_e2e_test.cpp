@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -185,6 +186,85 @@ TEST_F(Faults, FileGoneBetweenTheDirectoryAndTheEditor) {
     EXPECT_FALSE(fs::exists(file("DIET")));
     t.type("6");
     EXPECT_EQ(t.wait_for_exit(), 0);
+}
+
+// --- The program's own files made pipes --------------------------------------
+
+// Opening a pipe for writing waits for a reader: the echo log used to hang
+// the program there, deaf even to SIGTERM. Each is refused at once.
+TEST_F(Faults, ProgramFilesThatArePipesNeverBlock) {
+    seed();
+    for (const char* name : {"orvane.log", "pattern", "food52.cfg"}) ASSERT_EQ(::mkfifo(file(name).c_str(), 0600), 0);
+    TmuxSession& t = start();
+    t.keys({"M-p"});
+    ASSERT_TRUE(t.wait_for("PRINTER LOG")) << t.dump();
+    t.keys({"Down", "Enter"});
+    ASSERT_TRUE(t.wait_for("orvane.log cannot be written (error 1106)")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_until_gone("PRINTER LOG")) << t.dump();
+    openDiet(t);
+    t.keys({"M-F3"});  // Find Patterns
+    ASSERT_TRUE(t.wait_for("Enter the key phrase")) << t.dump();
+    t.type("rice");
+    t.keys({"Enter"});
+    t.type("5");
+    t.keys({"Enter"});
+    t.type("0");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("1106 A directory or device where a file is needed")) << t.dump();
+    t.type(" ");
+    ASSERT_TRUE(t.wait_for("Error 1106 with pattern")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for(kPicker)) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for(kMenu)) << t.dump();
+    // The settings cannot be kept in a pipe; the program leaves all the same.
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+}
+
+// Links out of the directory to other people's files, some write-protected,
+// run as root: none of them is written (the log used to truncate its
+// target, the settings to replace theirs, Find Patterns to append).
+TEST_F(Faults, ProgramFilesLinkedOutOfTheDirectoryAreLeftAlone) {
+    seed();
+    const std::map<std::string, std::string> targets = {
+        {"orvane.log", "someone's log\n"}, {"pattern", "someone's excerpts\n"}, {"food52.cfg", "tab_width=3\n"}};
+    for (const auto& [name, bytes] : targets) {
+        const fs::path outside = base_ / ("outside-" + name);
+        write_bytes(outside.string(), bytes);
+        if (name != "food52.cfg") fs::permissions(outside, fs::perms::owner_read | fs::perms::others_read);
+        fs::create_symlink(outside, work_ / name);
+    }
+    TmuxSession& t = start();
+    t.keys({"M-p"});
+    ASSERT_TRUE(t.wait_for("PRINTER LOG")) << t.dump();
+    t.keys({"Down", "Enter"});
+    ASSERT_TRUE(t.wait_for("orvane.log cannot be written (error 7005)")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_until_gone("PRINTER LOG")) << t.dump();
+    openDiet(t);
+    t.keys({"M-F3"});  // Find Patterns
+    ASSERT_TRUE(t.wait_for("Enter the key phrase")) << t.dump();
+    t.type("rice");
+    t.keys({"Enter"});
+    t.type("5");
+    t.keys({"Enter"});
+    t.type("0");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("7005 Access denied")) << t.dump();
+    t.type(" ");
+    ASSERT_TRUE(t.wait_for("Error 7005 with pattern")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for(kPicker)) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for(kMenu)) << t.dump();
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+    for (const auto& [name, bytes] : targets) {
+        EXPECT_EQ(read_bytes((base_ / ("outside-" + name)).string()), bytes) << name;
+        EXPECT_TRUE(fs::is_symlink(work_ / name)) << name;
+    }
 }
 
 // --- The save table ---------------------------------------------------------
