@@ -262,8 +262,9 @@ void EditSession::Impl::draw() {
 }
 
 void EditSession::Impl::draw_header() {
-    std::u32string right = std::u32string(req.read_only ? U"read only  " : U"") + U"Line " + number_text(cur.line + 1) + U"/" + number_text(buf.line_count()) + U"  Col " +
-                           number_text(cur.col + 1) + (rt.settings().insert_mode ? U"  Ins" : U"  Ovr");
+    std::u32string right = req.read_only ? U"read only  " : U"";
+    right += U"Line " + number_text(cur.line + 1) + U"/" + number_text(buf.line_count()) + U"  Col " +
+             number_text(cur.col + 1) + (rt.settings().insert_mode ? U"  Ins" : U"  Ovr");
     if (buf.encoding() == TextEncoding::cp437) right += U"  CP437";
     if (changed) right += U"  Changed";
     right += U' ';
@@ -722,9 +723,13 @@ bool EditSession::Impl::end_and_save() {
         return false;
     }
     if (method != SaveMethod::replaced) {
-        note = method == SaveMethod::in_place_owner    ? U"Saved in place (to keep the file's owner). Press a key"
-               : method == SaveMethod::in_place_linked ? U"Saved in place (the file has other names: hard links). Press a key"
-                                                       : U"Saved in place (the directory takes no new file). Press a key";
+        // Said before the editor goes: the file kept its identity, which
+        // the user may want to know.
+        note = method == SaveMethod::in_place_owner ? U"Saved in place (to keep the file's owner)"
+               : method == SaveMethod::in_place_linked
+                   ? U"Saved in place (the file has other names: hard links)"
+                   : U"Saved in place (the directory takes no new file)";
+        note += U". Press a key";
         draw();
         rt.read_key();
     }
@@ -757,12 +762,11 @@ bool EditSession::Impl::handle(Key k) {
             status = 1;
             return false;
         }
-        if (k == key::F(10) && end_and_save()) {
-            status = 0;
-            return false;
-        }
         if (k == key::F(10)) {
-            // Not saved: the note says why, and the editing goes on.
+            if (end_and_save()) {
+                status = 0;
+                return false;
+            }
         } else if (k == key::F(1)) {
             show_help();
         } else if (k == key::F(2)) {

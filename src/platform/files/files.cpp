@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
