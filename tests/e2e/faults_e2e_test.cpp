@@ -188,84 +188,93 @@ TEST_F(Faults, FileGoneBetweenTheDirectoryAndTheEditor) {
     EXPECT_EQ(t.wait_for_exit(), 0);
 }
 
-// --- The program's own files made pipes --------------------------------------
+// --- The program's own files: pipes, and links out of the directory -------
 
-// Opening a pipe for writing waits for a reader: the echo log used to hang
-// the program there, deaf even to SIGTERM. Each is refused at once.
-TEST_F(Faults, ProgramFilesThatArePipesNeverBlock) {
-    seed();
-    for (const char* name : {"orvane.log", "pattern", "food52.cfg"}) ASSERT_EQ(::mkfifo(file(name).c_str(), 0600), 0);
-    TmuxSession& t = start();
-    t.keys({"M-p"});
-    ASSERT_TRUE(t.wait_for("PRINTER LOG")) << t.dump();
-    t.keys({"Down", "Enter"});
-    ASSERT_TRUE(t.wait_for("orvane.log cannot be written (error 1106)")) << t.dump();
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_until_gone("PRINTER LOG")) << t.dump();
-    openDiet(t);
-    t.keys({"M-F3"});  // Find Patterns
-    ASSERT_TRUE(t.wait_for("Enter the key phrase")) << t.dump();
-    t.type("rice");
-    t.keys({"Enter"});
-    t.type("5");
-    t.keys({"Enter"});
-    t.type("0");
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("1106 A directory or device where a file is needed")) << t.dump();
-    t.type(" ");
-    ASSERT_TRUE(t.wait_for("Error 1106 with pattern")) << t.dump();
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_for(kPicker)) << t.dump();
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_for(kMenu)) << t.dump();
-    // The settings cannot be kept in a pipe; the program leaves all the same.
-    t.type("6");
-    EXPECT_EQ(t.wait_for_exit(), 0);
-}
-
-// Links out of the directory to other people's files, some write-protected,
-// run as root: none of them is written (the log used to truncate its
-// target, the settings to replace theirs, Find Patterns to append).
-TEST_F(Faults, ProgramFilesLinkedOutOfTheDirectoryAreLeftAlone) {
-    seed();
-    const std::map<std::string, std::string> targets = {
-        {"orvane.log", "someone's log\n"}, {"pattern", "someone's excerpts\n"}, {"food52.cfg", "tab_width=3\n"}};
-    for (const auto& [name, bytes] : targets) {
-        const fs::path outside = base_ / ("outside-" + name);
-        write_bytes(outside.string(), bytes);
-        if (name != "food52.cfg") fs::permissions(outside, fs::perms::owner_read | fs::perms::others_read);
-        fs::create_symlink(outside, work_ / name);
-    }
-    TmuxSession& t = start();
-    t.keys({"M-p"});
-    ASSERT_TRUE(t.wait_for("PRINTER LOG")) << t.dump();
-    t.keys({"Down", "Enter"});
-    ASSERT_TRUE(t.wait_for("orvane.log cannot be written (error 7005)")) << t.dump();
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_until_gone("PRINTER LOG")) << t.dump();
-    openDiet(t);
-    t.keys({"M-F3"});  // Find Patterns
-    ASSERT_TRUE(t.wait_for("Enter the key phrase")) << t.dump();
-    t.type("rice");
-    t.keys({"Enter"});
-    t.type("5");
-    t.keys({"Enter"});
-    t.type("0");
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("7005 Access denied")) << t.dump();
-    t.type(" ");
-    ASSERT_TRUE(t.wait_for("Error 7005 with pattern")) << t.dump();
+// Leaves the editor with Esc, and the program in order.
+void leaveWithEsc(TmuxSession& t) {
     t.keys({"Escape"});
     ASSERT_TRUE(t.wait_for(kPicker)) << t.dump();
     t.keys({"Escape"});
     ASSERT_TRUE(t.wait_for(kMenu)) << t.dump();
     t.type("6");
     EXPECT_EQ(t.wait_for_exit(), 0);
-    for (const auto& [name, bytes] : targets) {
-        EXPECT_EQ(read_bytes((base_ / ("outside-" + name)).string()), bytes) << name;
-        EXPECT_TRUE(fs::is_symlink(work_ / name)) << name;
-    }
 }
+
+// What "orvane.log", "pattern" and "food52.cfg" are made into.
+struct OwnFilesCase {
+    const char* what;
+    std::function<void(Faults&)> make;
+    int error;            // what the log and Find Patterns are refused with
+    const char* message;  // the message of that error
+    std::function<void(Faults&)> check = [](Faults&) {};
+};
+
+void PrintTo(const OwnFilesCase& c, std::ostream* os) { *os << c.what; }
+
+class ProgramFiles : public Faults, public ::testing::WithParamInterface<OwnFilesCase> {};
+
+TEST_P(ProgramFiles, AreRefusedAtOnceAndTheProgramGoesOn) {
+    const OwnFilesCase& c = GetParam();
+    seed();
+    c.make(*this);
+    const std::string error = std::to_string(c.error);
+    TmuxSession& t = start();
+    t.keys({"M-p"});
+    ASSERT_TRUE(t.wait_for("PRINTER LOG")) << t.dump();
+    t.keys({"Down", "Enter"});
+    ASSERT_TRUE(t.wait_for("orvane.log cannot be written (error " + error + ")")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_until_gone("PRINTER LOG")) << t.dump();
+    openDiet(t);
+    t.keys({"M-F3"});  // Find Patterns
+    ASSERT_TRUE(t.wait_for("Enter the key phrase")) << t.dump();
+    for (const char* answer : {"rice", "5", "0"}) {
+        t.type(answer);
+        t.keys({"Enter"});
+    }
+    ASSERT_TRUE(t.wait_for(error + " " + c.message)) << t.dump();
+    t.type(" ");
+    ASSERT_TRUE(t.wait_for("Error " + error + " with pattern")) << t.dump();
+    // The settings cannot be kept there; the program leaves all the same.
+    leaveWithEsc(t);
+    c.check(*this);
+}
+
+// Other people's files beside the working directory, two of them
+// write-protected.
+const std::map<std::string, std::string> kOutside = {
+    {"orvane.log", "someone's log\n"}, {"pattern", "someone's excerpts\n"}, {"food52.cfg", "tab_width=3\n"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ProgramFiles,
+    ::testing::Values(
+        // Opening a pipe for writing waits for a reader: the echo log used
+        // to hang the program there, deaf even to SIGTERM.
+        OwnFilesCase{"Pipes",
+                     [](Faults& f) {
+                         for (const auto& [name, bytes] : kOutside) ASSERT_EQ(::mkfifo(f.file(name).c_str(), 0600), 0);
+                     },
+                     1106, "A directory or device where a file is needed"},
+        // Run as root: the log used to truncate its target, the settings to
+        // replace theirs, Find Patterns to append to a write-protected one.
+        OwnFilesCase{"LinksOutOfTheDirectory",
+                     [](Faults& f) {
+                         for (const auto& [name, bytes] : kOutside) {
+                             const fs::path outside = f.base_ / ("outside-" + name);
+                             write_bytes(outside.string(), bytes);
+                             if (name != "food52.cfg")
+                                 fs::permissions(outside, fs::perms::owner_read | fs::perms::others_read);
+                             fs::create_symlink(outside, f.work_ / name);
+                         }
+                     },
+                     7005, "Access denied",
+                     [](Faults& f) {
+                         for (const auto& [name, bytes] : kOutside) {
+                             EXPECT_EQ(read_bytes((f.base_ / ("outside-" + name)).string()), bytes) << name;
+                             EXPECT_TRUE(fs::is_symlink(f.work_ / name)) << name;
+                         }
+                     }}),
+    [](const ::testing::TestParamInfo<OwnFilesCase>& p) { return std::string(p.param.what); });
 
 // --- The save table ---------------------------------------------------------
 // Every way a save can fail: the file stays as it was (never a mix), the
@@ -325,16 +334,6 @@ std::string typedText(const std::string& original) {
     std::string edited = original;
     edited.insert(20, "xyz");
     return edited;
-}
-
-// Leaves the editor with Esc, and the program in order.
-void leaveWithEsc(TmuxSession& t) {
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_for(kPicker)) << t.dump();
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_for(kMenu)) << t.dump();
-    t.type("6");
-    EXPECT_EQ(t.wait_for_exit(), 0);
 }
 
 // A note of exactly 64 KiB: one more character needs a page that a full

@@ -96,24 +96,33 @@ void refuse_write_protected(const std::string& path) {
     if (write_protected(path)) raise_dos_error(EACCES, path);
 }
 
-// Opens a regular file; a directory, pipe, device or socket is 1106 and is
-// never opened for writing (opening a pipe could block, a device could act).
-int open_regular(const std::string& name, int flags, mode_t mode = 0666) {
-    if (name.empty()) raise_dos_error(ENOENT);
-    struct stat st;
-    if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) raise_error(err::kDeviceNotFile, name);
-    int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+// Opens `path` without ever blocking (a pipe that turns up after a check
+// cannot hold the open) and keeps it only if it is a regular file: else
+// 1106. Errors name `shown`; a link met with O_NOFOLLOW is 7005.
+int open_checked(const std::string& path, int flags, const std::string& shown) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (errno == EISDIR || errno == ENXIO) raise_error(err::kDeviceNotFile, name);
-        raise_path_error(errno, name);
+        if (errno == EISDIR || errno == ENXIO) raise_error(err::kDeviceNotFile, shown);
+        if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) raise_dos_error(EACCES, shown);
+        raise_path_error(errno, shown);
     }
+    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        raise_error(err::kDeviceNotFile, name);
+        raise_error(err::kDeviceNotFile, shown);
     }
     int fl = fcntl(fd, F_GETFL);
     if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return fd;
+}
+
+// Opens a regular file; a directory, pipe, device or socket is 1106 and is
+// never opened for writing (opening a pipe could block, a device could act).
+int open_regular(const std::string& name, int flags) {
+    if (name.empty()) raise_dos_error(ENOENT);
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) raise_error(err::kDeviceNotFile, name);
+    return open_checked(name, flags, name);
 }
 
 std::string read_all(int fd, const std::string& name) {
@@ -872,21 +881,8 @@ int open_own_file(const std::string& name, int flags) {
         if (!S_ISREG(st.st_mode)) raise_error(err::kDeviceNotFile, name);
         refuse_write_protected(target);
     }
-    // No link is followed past the check, and a pipe that turns up after
-    // it cannot block the open.
-    int fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EISDIR || errno == ENXIO) raise_error(err::kDeviceNotFile, name);
-        if (errno == ELOOP) raise_dos_error(EACCES, name);
-        raise_path_error(errno, name);
-    }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        raise_error(err::kDeviceNotFile, name);
-    }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    return fd;
+    // No link is followed past the check.
+    return open_checked(target, flags | O_NOFOLLOW, name);
 }
 
 bool matches_mask(std::string_view mask, std::string_view name) {
