@@ -588,6 +588,21 @@ TEST(SafeSave, AFileWithOtherNamesIsWrittenInPlaceForAllOfThem) {
     EXPECT_THAT(list_dir(dir.path()), ElementsAre("notes", "same"));
 }
 
+// The in-place writer is a helper process; a program started with SIGCHLD
+// ignored gets no exit status from it, and must still learn how it went.
+TEST(SafeSave, InPlaceWorksWithChildSignalsIgnored) {
+    TempDir dir;
+    write_bytes(dir / "notes", "old");
+    ASSERT_EQ(link((dir / "notes").c_str(), (dir / "same").c_str()), 0);
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &old);
+    const int number = error_of([&] { write_file_atomically(dir / "notes", "new"); });
+    sigaction(SIGCHLD, &old, nullptr);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(read_bytes(dir / "same"), "new");
+}
+
 // A save's temporary file carries a name that says what it is; one that a
 // killed save of the same file left is removed by the next save of it, one
 // still being written (locked) or of another file is kept.

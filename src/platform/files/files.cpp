@@ -322,20 +322,34 @@ int write_in_place(int fd, bool readable, std::string_view bytes, off_t old_size
         if (e != EOPNOTSUPP && e != ENOSYS && e != EINVAL) return e;
         extend_to = size;  // reserved by the helper, with zeros past the end
     }
+    // The helper reports through a pipe, not its exit status, which a
+    // SIGCHLD ignored by whoever started the program would take away.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return overwrite(fd, bytes, keep, old_size, extend_to);
     const pid_t pid = fork();
     if (pid == 0) {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         for (int s : kEndingSignals) sigaction(s, &ignore, nullptr);
-        _exit(overwrite(fd, bytes, keep, old_size, extend_to));
+        const int e = overwrite(fd, bytes, keep, old_size, extend_to);
+        [[maybe_unused]] const ssize_t n = ::write(report[1], &e, sizeof e);
+        _exit(0);
     }
-    if (pid < 0) return overwrite(fd, bytes, keep, old_size, extend_to);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return errno;
+    ::close(report[1]);
+    int e = 0;
+    if (pid < 0) {
+        e = overwrite(fd, bytes, keep, old_size, extend_to);
+    } else {
+        ssize_t n;
+        while ((n = ::read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+        }
+        if (n != static_cast<ssize_t>(sizeof e)) e = EIO;  // the helper was killed
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : EIO;
+    ::close(report[0]);
+    return e;
 }
 
 struct CommitAttrs {
