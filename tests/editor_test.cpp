@@ -654,6 +654,22 @@ TEST_F(Editor, AFailedSaveKeepsTheTextAndTheCursor) {
     EXPECT_EQ(errors, (std::vector<std::pair<int, std::string>>{{7039, "/full/disk/DIET"}}));
 }
 
+// A save that had to go in place says so, and why, before the editor goes.
+TEST_F(Editor, ASaveInPlaceSaysWhyBeforeTheEditorEnds) {
+    const std::pair<SaveMethod, const char*> cases[] = {
+        {SaveMethod::in_place, "Saved in place (the directory takes no new file). Press a key"},
+        {SaveMethod::in_place_owner, "Saved in place (to keep the file's owner). Press a key"},
+        {SaveMethod::in_place_linked, "Saved in place (the file has other names: hard links). Press a key"},
+    };
+    for (const auto& [method, shown] : cases) {
+        req.save = [&](const std::string&, int) { return method; };
+        h.term.keys({key::F(10)});
+        h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad(shown)) << h.dump(); });
+        h.term.keys({' '});
+        EXPECT_EQ(edit("text").status, 0) << shown;
+    }
+}
+
 TEST_F(Editor, AReadOnlyFileIsNeverSavedAndEscLeaves) {
     bool saved = false;
     req.read_only = true;
