@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 1; i <= 8; ++i) f.rt.set_app_key_label(i, "Label " + std::to_string(i));
 
     Probe probe;
-    f.rt.set_edit_hook([&](int, std::u32string_view text, int cursor, int block_start, int block_length, int flag) {
+    f.rt.set_edit_hook([&](int, std::u32string_view text, int cursor, int block_start, int block_length, int flag,
+                           bool) {
         probe.text = std::u32string(text);
         probe.cursor = cursor;
         probe.block_start = block_start;

@@ -424,7 +424,7 @@ class EditorAppKeys : public Editor, public ::testing::WithParamInterface<AppKey
 
 TEST_P(EditorAppKeys, CallTheHookWithTheirNumber) {
     std::vector<int> seen;
-    h.rt.set_edit_hook([&](int n, std::u32string_view, int, int, int, int) {
+    h.rt.set_edit_hook([&](int n, std::u32string_view, int, int, int, int, bool) {
         seen.push_back(n);
         return std::array<int, 7>{};
     });
@@ -445,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Editor, OtherAltKeysAreNotApplicationKeys) {
     int calls = 0;
-    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int) {
+    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int, bool) {
         ++calls;
         return std::array<int, 7>{};
     });
@@ -458,7 +458,7 @@ TEST_F(Editor, OtherAltKeysAreNotApplicationKeys) {
 TEST_F(Editor, HookGetsTextCursorAndBlock) {
     std::u32string text;
     int cursor = -1, start = -1, length = -1, flag = -1;
-    h.rt.set_edit_hook([&](int, std::u32string_view t, int c, int s, int l, int f) {
+    h.rt.set_edit_hook([&](int, std::u32string_view t, int c, int s, int l, int f, bool) {
         text = t;
         cursor = c;
         start = s;
@@ -482,12 +482,14 @@ TEST_F(Editor, HookGetsTextCursorAndBlock) {
     EXPECT_EQ(length, 0);
 }
 
+// The error names the utility's own file (or none), never the edited one.
 TEST_F(Editor, ErrorInTheHookGoesToTheFileErrorHookAndTheEditorGoesOn) {
     std::vector<std::pair<int, std::string>> errors;
-    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int) -> std::array<int, 7> {
+    std::string failing = "nodir/x";
+    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int, bool) -> std::array<int, 7> {
         h.rt.open_window(25, 7, 7, "", 10, 10, 7, 60);
         h.rt.write_text("a utility at work");
-        raise_error(7005);
+        raise_error(7003, failing);
     });
     h.rt.set_file_error_hook([&](int n, const std::string& name) {
         errors.emplace_back(n, name);
@@ -496,19 +498,22 @@ TEST_F(Editor, ErrorInTheHookGoesToTheFileErrorHookAndTheEditorGoesOn) {
     h.term.keys({key::kEnd, key::alt(key::F(6))});
     h.term.then([&] {
         EXPECT_EQ(textRow(0), pad("some text")) << h.dump();
-        EXPECT_EQ(h.cells(kStatusRow, 1, 10), "Error 7005");
+        EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad("Error 7003 with nodir/x"));
+        failing.clear();
     });
+    h.term.keys({key::alt(key::F(6))});
+    h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad("Error 7003")) << h.dump(); });
     h.term.type("!").keys({key::F(10)});
     const EditResult r = edit("some text");
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].first, 7005);
-    EXPECT_EQ(errors[0].second, req.save_name);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], (std::pair<int, std::string>{7003, "nodir/x"}));
+    EXPECT_EQ(errors[1], (std::pair<int, std::string>{7003, ""}));
     EXPECT_EQ(r.text, "some text!");
     EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(Editor, ScreenIsRepaintedAfterTheHook) {
-    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int) {
+    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int, bool) {
         // A utility that writes over the editor's window and leaves.
         h.rt.clear_window();
         h.rt.write_text("scribbled all over");
@@ -551,7 +556,7 @@ TEST_F(Editor, F1ShowsTheHelpFile) {
 
 TEST_F(Editor, HelpIsFoundAfterTheDirectoryChanged) {
     std::filesystem::create_directory(h.dir.path() / "elsewhere");
-    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int) {
+    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int, bool) {
         change_dir("elsewhere");
         return std::array<int, 7>{};
     });
@@ -589,6 +594,97 @@ TEST_F(Editor, ChangedTextIsSavedBesideTheFileOnASignal) {
         EXPECT_EQ(h.dir.read(expected), "20    !\r\nsoup\r\n") << expected;
     }
     EXPECT_EQ(h.dir.read("DIET"), original);
+}
+
+// Where the note's directory takes no file (here it is gone), the text goes
+// to the notes directory, created private to the user; the exception names
+// the file written either way.
+TEST_F(Editor, ChangedTextGoesToTheNotesDirectoryWhenItsOwnTakesNone) {
+    const std::string notes = (h.dir.path() / "home" / "notes").string();
+    test::EnvGuard home("DIETRAK_HOME", notes);
+    req.save_name = (h.dir.path() / "gone" / "DIET").string();
+    for (const char* expected : {"DIET.save", "DIET.save.1"}) {
+        h.term.keys({key::kEnd}).type("!").then(signalArrives);
+        req.text = "soup";
+        try {
+            edit_text(h.rt, req);
+            ADD_FAILURE() << "no signal";
+        } catch (const Terminated& t) {
+            EXPECT_EQ(t.saved_as, notes + "/" + expected);
+        }
+        EXPECT_EQ(test::read_bytes(notes + "/" + expected), "soup!");
+    }
+    EXPECT_EQ(test::stat_of(notes).st_mode & 0777, 0700u);
+    EXPECT_EQ(test::stat_of(h.dir.path() / "home").st_mode & 0777, 0700u);
+
+    req.save_name = (h.dir.path() / "DIET").string();
+    h.term.keys({key::kEnd}).type("?").then(signalArrives);
+    try {
+        edit_text(h.rt, req);
+    } catch (const Terminated& t) {
+        EXPECT_EQ(t.saved_as, req.save_name + ".save") << "beside the note when it can";
+    }
+}
+
+// F10 saves before the editor ends; a save that fails keeps the text and
+// the cursor, says why, and F10 tries again.
+TEST_F(Editor, AFailedSaveKeepsTheTextAndTheCursor) {
+    std::vector<std::pair<std::string, int>> saves;
+    req.save = [&](const std::string& bytes, int position) {
+        saves.emplace_back(bytes, position);
+        if (saves.size() == 1) raise_error(7039, "/full/disk/DIET");
+        return SaveMethod::replaced;
+    };
+    std::vector<std::pair<int, std::string>> errors;
+    h.rt.set_file_error_hook([&](int n, const std::string& name) { errors.emplace_back(n, name); });
+    h.term.keys({key::kEnd}).type("!").keys({key::F(10)});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kStatusRow, 1, 78),
+                  pad("Not saved (F10 tries again, Esc leaves): Error 7039 with /full/disk/DIET"))
+            << h.dump();
+        EXPECT_EQ(textRow(0), pad("some text!"));
+        EXPECT_EQ(h.cells(kHeaderRow, 48, 31), "Line 1/1  Col 11  Ins  Changed ") << h.dump();
+    });
+    h.term.keys({key::F(10)});
+    const EditResult r = edit("some text");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves[0], (std::pair<std::string, int>{"some text!", 10}));
+    EXPECT_EQ(saves[1], saves[0]);
+    EXPECT_EQ(errors, (std::vector<std::pair<int, std::string>>{{7039, "/full/disk/DIET"}}));
+}
+
+// A save that had to go in place says so, and why, before the editor goes.
+TEST_F(Editor, ASaveInPlaceSaysWhyBeforeTheEditorEnds) {
+    const std::pair<SaveMethod, const char*> cases[] = {
+        {SaveMethod::in_place, "Saved in place (the directory takes no new file). Press a key"},
+        {SaveMethod::in_place_owner, "Saved in place (to keep the file's owner). Press a key"},
+        {SaveMethod::in_place_linked, "Saved in place (the file has other names: hard links). Press a key"},
+    };
+    for (const auto& [method, shown] : cases) {
+        req.save = [&](const std::string&, int) { return method; };
+        h.term.keys({key::F(10)});
+        h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad(shown)) << h.dump(); });
+        h.term.keys({' '});
+        EXPECT_EQ(edit("text").status, 0) << shown;
+    }
+}
+
+TEST_F(Editor, AReadOnlyFileIsNeverSavedAndEscLeaves) {
+    bool saved = false;
+    req.read_only = true;
+    req.save = [&](const std::string&, int) {
+        saved = true;
+        return SaveMethod::replaced;
+    };
+    h.term.then([&] { EXPECT_NE(h.cells(kHeaderRow, 1, 78).find("read only  Line 1/1"), std::string::npos) << h.dump(); });
+    h.term.type("x").keys({key::F(10)});
+    h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad("not saved: protected")) << h.dump(); });
+    h.term.keys({key::kEsc});
+    const EditResult r = edit("text");
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.text, "text");
 }
 
 TEST_F(Editor, UnchangedTextWritesNothingOnASignal) {

@@ -13,7 +13,11 @@
 #include <cstdio>
 #include <functional>
 
+#include <sys/file.h>
+
+#include "platform/console/echo.h"
 #include "platform/files/errors.h"
+#include "platform/files/settings.h"
 #include "support/temp_dir.h"
 
 namespace dt {
@@ -96,6 +100,8 @@ struct ErrorCase {
     const char* what;
     std::function<void(Files&, const TempDir&)> run;
     int number;
+    // The path the error names, in the test's directory; none: not checked.
+    const char* path = nullptr;
 };
 
 class FileErrors : public ::testing::TestWithParam<ErrorCase> {};
@@ -106,7 +112,15 @@ TEST_P(FileErrors, RaiseTheirNumber) {
     mkdir((dir / "dir").c_str(), 0700);
     mkfifo((dir / "fifo").c_str(), 0600);
     Files files;
-    EXPECT_EQ(error_of([&] { GetParam().run(files, dir); }), GetParam().number) << GetParam().what;
+    try {
+        GetParam().run(files, dir);
+        ADD_FAILURE() << GetParam().what << ": no error";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number, GetParam().number) << GetParam().what;
+        if (GetParam().path) {
+            EXPECT_EQ(e.path, dir / GetParam().path) << GetParam().what;
+        }
+    }
 }
 
 const auto D = FileSym::datafile;
@@ -157,9 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"read a missing file", [](Files& f, const TempDir& d) { f.open_read(D, d / "missing"); }, 7002},
         ErrorCase{"read an empty name", [](Files& f, const TempDir&) { f.open_read(D, ""); }, 7002},
         ErrorCase{"read in a missing directory",
-                  [](Files& f, const TempDir& d) { f.open_read(D, d / "nodir/x"); }, 7003},
+                  [](Files& f, const TempDir& d) { f.open_read(D, d / "nodir/x"); }, 7003, "nodir/x"},
         ErrorCase{"write in a missing directory",
-                  [](Files& f, const TempDir& d) { f.open_write(D, d / "nodir/x"); }, 7003},
+                  [](Files& f, const TempDir& d) { f.open_write(D, d / "nodir/x"); }, 7003, "nodir/"},
         ErrorCase{"append under a file", [](Files& f, const TempDir& d) { f.open_append(D, d / "file/x"); },
                   7003},
         ErrorCase{"write through a link loop",
@@ -198,18 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"read_file_text of a directory", [](Files&, const TempDir& d) { read_file_text(d / "dir"); },
                   1106},
         ErrorCase{"copy a missing file", [](Files&, const TempDir& d) { copy_file(d / "missing", d / "to"); },
-                  7002},
+                  7002, "missing"},
         ErrorCase{"copy a directory", [](Files&, const TempDir& d) { copy_file(d / "dir", d / "to"); }, 1106},
         ErrorCase{"copy onto a directory", [](Files&, const TempDir& d) { copy_file(d / "file", d / "dir"); },
                   1106},
         ErrorCase{"copy into a missing directory",
-                  [](Files&, const TempDir& d) { copy_file(d / "file", d / "nodir/x"); }, 7003},
+                  [](Files&, const TempDir& d) { copy_file(d / "file", d / "nodir/x"); }, 7003, "nodir/"},
         ErrorCase{"rename onto an existing file",
                   [](Files&, const TempDir& d) {
                       write_bytes(d / "other", "o");
                       rename_file(d / "file", d / "other");
                   },
-                  7080},
+                  7080, "other"},
         ErrorCase{"rename onto a directory", [](Files&, const TempDir& d) { rename_file(d / "file", d / "dir"); },
                   7080},
         ErrorCase{"rename onto a dangling link",
@@ -219,12 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   7080},
         ErrorCase{"rename a missing file", [](Files&, const TempDir& d) { rename_file(d / "missing", d / "x"); },
-                  7002},
+                  7002, "missing"},
         ErrorCase{"rename into a missing directory",
                   [](Files&, const TempDir& d) { rename_file(d / "file", d / "nodir/x"); }, 7003},
-        ErrorCase{"delete a directory", [](Files&, const TempDir& d) { delete_file(d / "dir"); }, 1106},
+        ErrorCase{"delete a directory", [](Files&, const TempDir& d) { delete_file(d / "dir"); }, 1106, "dir"},
         ErrorCase{"find in a missing directory", [](Files&, const TempDir& d) { find_files(d / "nodir/*"); },
-                  7003},
+                  7003, "nodir/"},
         ErrorCase{"atomic write over a directory",
                   [](Files&, const TempDir& d) { write_file_atomically(d / "dir", "x"); }, 1106}),
     case_name<ErrorCase>);
@@ -520,6 +534,19 @@ TEST_P(WriteProtected, IsAccessDeniedAndKeepsTheFile) {
     EXPECT_THAT(list_dir(dir.path()), ElementsAre("GAME", "source"));
 }
 
+// DOS's read-only attribute held for everyone: no write bit at all stops
+// root too, although access() would let root through.
+TEST_P(WriteProtected, IsAccessDeniedForRootToo) {
+    if (geteuid() != 0) GTEST_SKIP() << "the ordinary user's case is the test above";
+    TempDir dir;
+    write_bytes(dir / "GAME", "keep me");
+    write_bytes(dir / "source", "other");
+    chmod((dir / "GAME").c_str(), 0444);
+    EXPECT_EQ(error_of([&] { GetParam().run(dir); }), 7005) << GetParam().what;
+    EXPECT_EQ(read_bytes(dir / "GAME"), "keep me");
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("GAME", "source"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, WriteProtected,
     ::testing::Values(
@@ -542,6 +569,90 @@ INSTANTIATE_TEST_SUITE_P(
         ProtectedCase{"copy onto it", [](const TempDir& d) { copy_file(d / "source", d / "GAME"); }},
         ProtectedCase{"delete", [](const TempDir& d) { delete_file(d / "GAME"); }}),
     case_name<ProtectedCase>);
+
+// Every name of a hard-linked file sees the new text: it is written in
+// place, and says so.
+TEST(SafeSave, AFileWithOtherNamesIsWrittenInPlaceForAllOfThem) {
+    TempDir dir;
+    write_bytes(dir / "notes", "old text that is longer\n");
+    ASSERT_EQ(link((dir / "notes").c_str(), (dir / "same").c_str()), 0);
+    const ino_t inode = stat_of(dir / "notes").st_ino;
+    Files files;
+    files.open_write(FileSym::datafile, dir / "notes");
+    files.write(FileSym::datafile, "new\n");
+    files.close_file(FileSym::datafile);
+    EXPECT_EQ(files.last_save(FileSym::datafile), SaveMethod::in_place_linked);
+    EXPECT_EQ(read_bytes(dir / "notes"), "new\n");
+    EXPECT_EQ(read_bytes(dir / "same"), "new\n");
+    EXPECT_EQ(stat_of(dir / "notes").st_ino, inode);
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("notes", "same"));
+}
+
+// The in-place writer is a helper process; a program started with SIGCHLD
+// ignored gets no exit status from it, and must still learn how it went.
+TEST(SafeSave, InPlaceWorksWithChildSignalsIgnored) {
+    TempDir dir;
+    write_bytes(dir / "notes", "old");
+    ASSERT_EQ(link((dir / "notes").c_str(), (dir / "same").c_str()), 0);
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &old);
+    const int number = error_of([&] { write_file_atomically(dir / "notes", "new"); });
+    sigaction(SIGCHLD, &old, nullptr);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(read_bytes(dir / "same"), "new");
+}
+
+// A save's temporary file carries a name that says what it is; one that a
+// killed save of the same file left is removed by the next save of it, one
+// still being written (locked) or of another file is kept.
+TEST(SafeSave, TheNextSaveRemovesATemporaryFileThatAKilledSaveLeft) {
+    TempDir dir;
+    write_bytes(dir / "notes", "old");
+    write_bytes(dir / ".notes.dietrak-tmp-k1ll3d", "left by a kill");
+    write_bytes(dir / ".notes.dietrak-tmp-busy00", "being written");
+    write_bytes(dir / ".notes.dietrak-tmp-short", "not such a name");
+    write_bytes(dir / ".other.dietrak-tmp-k1ll3d", "another file's");
+    const int busy = open((dir / ".notes.dietrak-tmp-busy00").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(busy, LOCK_EX), 0);
+    Files files;
+    files.open_write(FileSym::datafile, dir / "notes");
+    std::vector<std::string> during = list_dir(dir.path());
+    files.write(FileSym::datafile, "new");
+    files.close_file(FileSym::datafile);
+    close(busy);
+    EXPECT_EQ(read_bytes(dir / "notes"), "new");
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre(".notes.dietrak-tmp-busy00", ".notes.dietrak-tmp-short",
+                                                  ".other.dietrak-tmp-k1ll3d", "notes"));
+    // While the save was open, its own temporary file stood beside them.
+    ASSERT_EQ(during.size(), 5u);
+    std::erase_if(during, [](const std::string& n) {
+        return n == "notes" || n.ends_with("busy00") || n.ends_with("short") || n.starts_with(".other");
+    });
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_THAT(during[0], ::testing::MatchesRegex("\\.notes\\.dietrak-tmp-[a-z0-9]{6}"));
+}
+
+TEST(FileStamps, TellWhetherAFileChangedSinceItWasRead) {
+    TempDir dir;
+    write_bytes(dir / "notes", "one");
+    FileStamp read;
+    EXPECT_EQ(read_file_text(dir / "notes", &read), "one");
+    EXPECT_EQ(file_stamp(dir / "notes"), read);
+    set_mtime(dir / "notes", 1000000000, 0);
+    EXPECT_NE(file_stamp(dir / "notes"), read) << "a new modification time";
+    read = *file_stamp(dir / "notes");
+    write_bytes(dir / "notes", "two!");
+    set_mtime(dir / "notes", 1000000000, 0);
+    EXPECT_NE(file_stamp(dir / "notes"), read) << "a new size";
+    read = *file_stamp(dir / "notes");
+    write_bytes(dir / "new", "two!");
+    set_mtime(dir / "new", 1000000000, 0);
+    ASSERT_EQ(rename((dir / "new").c_str(), (dir / "notes").c_str()), 0);
+    EXPECT_NE(file_stamp(dir / "notes"), read) << "another file under the name";
+    remove((dir / "notes").c_str());
+    EXPECT_FALSE(file_stamp(dir / "notes"));
+}
 
 TEST(WriteProtectedFile, CanStillBeRead) {
     TempDir dir;
@@ -604,12 +715,117 @@ TEST_F(FullDisk, ACopyFailsAndKeepsTheTarget) {
     expect_untouched();
 }
 
-TEST_F(FullDisk, AppendingReportsTheFullDisk) {
+TEST_F(FullDisk, AppendingReportsTheFullDiskAndAddsNothing) {
     Files files;
     files.open_append(FileSym::pattern, disk("notes"));
     EXPECT_EQ(error_of([&] { files.write(FileSym::pattern, big_); }), 7039);
     files.close_file(FileSym::pattern);
+    EXPECT_EQ(read_bytes(disk("notes")), original_) << "no part of the failed write stays";
 }
+
+// A file with a second name is written in place; its space is reserved
+// before a byte changes, so a full disk leaves both names as they were.
+TEST_F(FullDisk, InPlaceReservesTheSpaceFirst) {
+    ASSERT_EQ(link(disk("notes").c_str(), disk("alias").c_str()), 0);
+    Files files;
+    files.open_write(FileSym::datafile, disk("notes"));
+    files.write(FileSym::datafile, big_);
+    EXPECT_EQ(error_of([&] { files.close_file(FileSym::datafile); }), 7039);
+    EXPECT_EQ(read_bytes(disk("notes")), original_);
+    EXPECT_EQ(stat_of(disk("notes")).st_size, static_cast<off_t>(original_.size()));
+    EXPECT_THAT(list_dir(dir_ / "disk"), ElementsAre("alias", "filler", "notes"));
+}
+
+// ---------------------------------------------------------------------------
+// The program's own files
+
+// Each of the program's own files, written the way the program writes it.
+struct OwnWriter {
+    const char* what;
+    const char* name;
+    std::function<void()> write;  // in the current directory
+};
+
+// What the name stands for.
+struct OwnTrouble {
+    const char* what;
+    std::function<void(const TempDir&, const std::string& name)> make;
+    int number;  // 0: written, through a link inside the directory
+};
+
+void PrintTo(const OwnWriter& w, std::ostream* os) { *os << w.what; }
+void PrintTo(const OwnTrouble& t, std::ostream* os) { *os << t.what; }
+
+const std::string kOutside = "/outside";  // beside the working directory
+
+class OwnFiles : public ::testing::TestWithParam<std::tuple<OwnWriter, OwnTrouble>> {};
+
+TEST_P(OwnFiles, AreRegularFilesInTheirDirectoryAndNeverWriteProtectedOnes) {
+    const auto& [writer, trouble] = GetParam();
+    TempDir top;
+    const std::string dir = top / "work";
+    mkdir(dir.c_str(), 0700);
+    mkdir((dir + "/sub").c_str(), 0700);
+    write_bytes(top.path() + kOutside, "not the program's");
+    write_bytes(dir + "/sub/real", "inside");
+    test::CurrentDirGuard cwd;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    trouble.make(top, writer.name);
+    EXPECT_EQ(error_of(writer.write), trouble.number) << writer.what << " / " << trouble.what;
+    EXPECT_EQ(read_bytes(top.path() + kOutside), "not the program's");
+    if (S_ISREG(stat_of(writer.name).st_mode)) {
+        EXPECT_EQ(read_bytes(writer.name), "kept");
+    }
+    if (trouble.number == 0) {
+        EXPECT_NE(read_bytes(dir + "/sub/real"), "inside");
+        EXPECT_TRUE(S_ISLNK(stat_of(writer.name).st_mode));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OwnFiles,
+    ::testing::Combine(
+        ::testing::Values(OwnWriter{"ColourFile", "colorcfg.dat",
+                                    [] {
+                                        Files f;
+                                        f.open_write(FileSym::colrfile, "colorcfg.dat");
+                                        f.write(FileSym::colrfile, "7\n7\n112\n");
+                                        f.close_file(FileSym::colrfile);
+                                    }},
+                          OwnWriter{"Pattern", "pattern",
+                                    [] {
+                                        Files f;
+                                        f.open_append(FileSym::pattern, "pattern");
+                                        f.write(FileSym::pattern, "excerpt\n");
+                                        f.close_file(FileSym::pattern);
+                                    }},
+                          OwnWriter{"Settings", "food52.cfg", [] { save_settings("food52.cfg", Settings{}); }},
+                          OwnWriter{"EchoLog", "orvane.log",
+                                    [] {
+                                        EchoLog log;
+                                        log.set_log(true);
+                                        log.write("echoed\n");
+                                    }}),
+        ::testing::Values(
+            OwnTrouble{"Pipe", [](const TempDir&, const std::string& n) { mkfifo(n.c_str(), 0600); }, 1106},
+            OwnTrouble{"Directory", [](const TempDir&, const std::string& n) { mkdir(n.c_str(), 0700); }, 1106},
+            OwnTrouble{"LinkOutOfTheDirectory",
+                       [](const TempDir& d, const std::string& n) { symlink((d.path() + kOutside).c_str(), n.c_str()); },
+                       7005},
+            OwnTrouble{"RelativeLinkOut",
+                       [](const TempDir&, const std::string& n) { symlink(("sub/../.." + kOutside).c_str(), n.c_str()); },
+                       7005},
+            OwnTrouble{"WriteProtected",
+                       [](const TempDir&, const std::string& n) {
+                           write_bytes(n, "kept");
+                           chmod(n.c_str(), 0444);
+                       },
+                       7005},
+            OwnTrouble{"LinkInsideTheDirectory",
+                       [](const TempDir&, const std::string& n) { symlink("sub/real", n.c_str()); }, 0})),
+    [](const ::testing::TestParamInfo<std::tuple<OwnWriter, OwnTrouble>>& p) {
+        return std::string(std::get<0>(p.param).what) + "_" + std::get<1>(p.param).what;
+    });
 
 // ---------------------------------------------------------------------------
 // Modify and append

@@ -77,7 +77,24 @@ TEST_F(Pantry, ShortNumberLineIsWidened) {
     only("DIET", "7\n" + kLong + "\n");
     editFirstFile(338, key::F(10));  // starts at 7 (the first line is 2 long): 7 + 338 = 345
     runPantry();
-    EXPECT_EQ(h.dir.read("DIET"), "345    \n" + kLong + "\n");
+    // The line grew by six characters, and so did the cursor's place.
+    EXPECT_EQ(h.dir.read("DIET"), "351    \n" + kLong + "\n");
+}
+
+// Saved as "4    " the widened line put the cursor back on line 1: the
+// position is where the cursor is in the text as written.
+TEST_F(Pantry, WidenedPositionLineReopensWhereTheCursorWas) {
+    only("DIET", "3\nsecond line\n");
+    h.term.keys({key::kEnter});  // position 3: line 2, column 2
+    h.term.type("Q");
+    h.term.keys({key::F(10)});
+    h.term.keys({key::kEnter});
+    h.term.then([&] {
+        EXPECT_NE(h.dump().find("Line 2/3  Col 3 "), std::string::npos) << h.dump();
+    });
+    h.term.keys({key::kEsc});
+    runPantry();
+    EXPECT_EQ(h.dir.read("DIET"), "8    \nsQecond line\n");
 }
 
 TEST_F(Pantry, CrLfFileKeepsItsLineEnds) {
@@ -92,36 +109,96 @@ TEST_F(Pantry, CrLfFileKeepsItsLineEnds) {
     EXPECT_EQ(h.dir.read("DIET"), "17          \r\nabcY\r\ndefX\r\n");
 }
 
+// A protected file says so in the header from the start, and F10 on it
+// says it was not saved and goes on editing; Esc leaves.
 TEST_F(Pantry, FilesWithExtensionsAreSavedWithoutPositionUnlessProtected) {
     struct Case {
         std::string name;
+        std::string bytes;
         mode_t mode;
         bool written;
     };
+    const std::string plain = "20          \nbody\n";
     const Case cases[] = {
-        {"NOTES.TXT", 0644, true},
-        {"GAME.EXE", 0644, false},
-        {"setup.ini", 0644, false},
-        {"run", 0755, false},  // an executable script: a program here
+        {"NOTES.TXT", plain, 0644, true},
+        {"GAME.EXE", plain, 0644, false},
+        {"setup.ini", plain, 0644, false},
+        {"run", "#!/bin/sh\necho hi\n", 0755, false},  // a script: a program here
+        {"tool", "\x7F" "ELF\x02\x01\x01", 0755, false},   // a binary
+        {"notes", plain, 0755, true},  // an execute bit alone (FAT, NTFS, WSL mounts)
+        {"Rdonly", plain, 0444, false},  // no write bit: for root too
     };
     for (const auto& c : cases) {
         Harness t;
         startUp(t.rt);
         std::filesystem::remove(t.dir.path() / "info");
-        const std::string bytes = "20          \nbody\n";
-        t.dir.write(c.name, bytes);
+        t.dir.write(c.name, c.bytes);
         ::chmod((t.dir.path() / c.name).c_str(), c.mode);
         // F4 for the mask "*", then the file's initial to reach it.
         t.term.keys({key::F(4)});
         t.term.type("*\n");
         t.term.type(c.name.substr(0, 1));
-        t.term.keys({key::kEnter, key::ctrl(key::kHome), key::kEnd});
+        t.term.keys({key::kEnter});
+        t.term.then([&] {
+            EXPECT_EQ(t.dump().find("read only  Line ") != std::string::npos, !c.written) << c.name << "\n"
+                                                                                          << t.dump();
+        });
+        t.term.keys({key::ctrl(key::kHome), key::kEnd});
         t.term.type("!");
-        t.term.keys({key::F(10), key::kEsc});
+        t.term.keys({key::F(10)});
+        if (!c.written) {
+            t.term.then([&] {
+                // The status line of window 13 (22 rows of text from screen row 1).
+                EXPECT_EQ(t.cells(18, 1, 20), "not saved: protected") << c.name << "\n" << t.dump();
+            });
+            t.term.keys({key::kEsc});
+        }
+        t.term.keys({key::kEsc});
         t.run([&] { pantry(t.rt); });
         EXPECT_TRUE(t.term.script_done()) << c.name << "\n" << t.dump();
-        EXPECT_EQ(t.dir.read(c.name), c.written ? "20          !\nbody\n" : bytes) << c.name;
+        const std::size_t end = c.bytes.find('\n');
+        std::string edited = c.bytes;
+        edited.insert(end == std::string::npos ? edited.size() : end, "!");
+        EXPECT_EQ(t.dir.read(c.name), c.written ? edited : c.bytes) << c.name;
     }
+}
+
+// Another program changed the note while it was open: F10 asks before
+// overwriting; N keeps the other program's text and goes on editing.
+TEST_F(Pantry, ANoteChangedOnDiskAsksBeforeItIsOverwritten) {
+    only("DIET", "20          \nmine, and more\n");
+    h.term.keys({key::kEnter});
+    h.term.type("!");
+    h.term.then([&] { h.dir.write("DIET", "20          \ntheirs, longer\n"); });
+    h.term.keys({key::F(10)});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(18, 1, 42), "changed by another program: overwrite? Y/N") << h.dump();
+    });
+    h.term.keys({'n'});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(18, 1, 59), "Not saved: the file on disk is as the other program left it") << h.dump();
+        EXPECT_EQ(h.dir.read("DIET"), "20          \ntheirs, longer\n");
+    });
+    h.term.keys({key::F(10), 'y'});
+    runPantry();
+    EXPECT_EQ(h.dir.read("DIET"), "21          \nmine, a!nd more\n");
+}
+
+// Every name of a hard-linked note sees the saved text; the status row
+// says the note was written in place, and why, until a key is pressed.
+TEST_F(Pantry, AHardLinkedNoteIsSavedInPlaceAndSaysSo) {
+    only("DIET", "20          \nmine, and more\n");
+    std::filesystem::create_hard_link(h.dir.path() / "DIET", h.dir.path() / "diet-too");
+    h.term.keys({key::kEnter});
+    h.term.type("!");
+    h.term.keys({key::F(10)});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(18, 1, 66), "Saved in place (the file has other names: hard links). Press a key") << h.dump();
+    });
+    h.term.keys({' '});
+    runPantry();
+    EXPECT_EQ(h.dir.read("DIET"), "21          \nmine, a!nd more\n");
+    EXPECT_EQ(h.dir.read("diet-too"), "21          \nmine, a!nd more\n");
 }
 
 TEST_F(Pantry, ZeroByteFileShowsMessageAndReturnsToMenu) {
@@ -179,11 +256,14 @@ TEST_F(Pantry, PositionLineRules) {
     const Case cases[] = {
         {"20          \nx", 345, "345         \nx"},
         {"20       \nx", 345, "345      \nx"},   // exactly fits: digits and four blanks
-        {"20\nx", 345, "345    \nx"},            // widened
-        {" 20 \r\nx", 5, "5    \r\nx"},          // widened, line end kept
+        {"20\nx", 345, "350    \nx"},            // widened by five, the position too
+        {" 20 \r\nx", 5, "6    \r\nx"},          // widened, line end kept
         {"notes\nx", 345, "notes\nx"},           // no number: left out
         {"", 3, ""},
-        {"12", 9, "9    "},                      // no line end at all
+        {"12", 9, "13    "},                     // no line end at all: widened like any
+        {"12", 2, "2    "},                      // the cursor on the first line stays
+        {"3\nsQecond line\n", 4, "8    \nsQecond line\n"},
+        {"7\nx", 9997, "10005    \nx"},          // the widening adds a digit: once more
     };
     for (const auto& c : cases) EXPECT_EQ(withPositionLine(c.text, c.position), c.saved) << c.text;
     EXPECT_EQ(startPosition("20          "), "20          ");

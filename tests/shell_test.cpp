@@ -203,16 +203,17 @@ TEST(ColourPage, EscInAllChoosersRewritesTheSameValues) {
 
 TEST(ColourPage, ChosenColoursAreWrittenAndWindowsRecreated) {
     Harness h;
-    // Frame: foreground up by one; main: background up by one; heading: Up.
+    // Frame: foreground up by one; main: background up by one; heading:
+    // Up stops at foreground 0, then Down.
     h.term.keys({'1', ' ', ' ', ' ', ' ', ' ', key::kDown, key::kEnter, key::kRight, key::kEnter, key::kUp,
-                 key::kEnter});
+                 key::kDown, key::kEnter});
     h.term.then([&] {
         EXPECT_EQ(h.attr(0, 0), 28);        // frame of window 10
         EXPECT_EQ(h.attr(1, 1), 0x2F);      // main windows
-        EXPECT_EQ(h.attr(8, 16), 0x7F);     // the menu box in the new heading colour
+        EXPECT_EQ(h.attr(8, 16), 0x71);     // the menu box in the new heading colour
     });
     h.run([&] { runApplication(h.rt); });
-    EXPECT_EQ(h.dir.read("colorcfg.dat"), "47\n28\n127\n");
+    EXPECT_EQ(h.dir.read("colorcfg.dat"), "47\n28\n113\n");
 }
 
 TEST(StartUp, ConfigurationFiles) {

@@ -24,9 +24,9 @@ protected:
         h.rt.select_window(win::kPantry);
     }
     // Runs application key `key` over `text` with the script given so far.
-    std::array<int, 7> hook(int key, std::u32string_view text = U"") {
+    std::array<int, 7> hook(int key, std::u32string_view text = U"", bool cp437 = false) {
         std::array<int, 7> result{};
-        h.run([&] { result = ED_EditHook(h.rt, key, text, 0, 0, 0, 42); });
+        h.run([&] { result = ED_EditHook(h.rt, key, text, 0, 0, 0, 42, cp437); });
         EXPECT_TRUE(h.term.script_done()) << h.dump();
         EXPECT_FALSE(h.rt.windows().is_open(win::kUtility)) << "the utility window stays behind";
         return result;
@@ -87,10 +87,46 @@ TEST_F(Utilities, FindPatternsNegativeOrNonNumericCountEndsSilently) {
     }
 }
 
-TEST_F(Utilities, FindPatternsOnCodePage437TextWritesUtf8Excerpts) {
-    h.term.type("salt\n6\n2\n").keys({' '});
-    hook(1, U"½ salt café");
-    EXPECT_EQ(h.dir.read("pattern"), kSeparators + "½ salt c\n\n");
+// "pattern" holds one encoding: that of the text its excerpts come from,
+// or the one it already has; a character it cannot hold is refused and
+// nothing is written. (Excerpts of a code page 437 note used to be written
+// in UTF-8, so the file mixed encodings and showed "caf├⌐".)
+TEST_F(Utilities, FindPatternsWritesOneEncodingIntoPattern) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> pattern;  // what "pattern" holds before; none: missing
+        bool cp437;                           // the encoding of the edited text
+        std::u32string text;
+        std::string added;  // what the run adds, or "" when it is refused
+    };
+    const Case cases[] = {
+        {"code page 437 text, new file", std::nullopt, true, U"½ salt café end", "\xAB salt caf\x82\n\n"},
+        {"UTF-8 text, new file", std::nullopt, false, U"½ salt café end", "½ salt café\n\n"},
+        {"code page 437 text, file of plain ASCII", "old\n", true, U"  salt café end", "  salt caf\x82\n\n"},
+        {"UTF-8 text into a code page 437 file", "caf\x82\n", false, U"  salt naïve end", "  salt na\x8Bv\n\n"},
+        {"code page 437 text into a UTF-8 file", "café\n", true, U"  salt ½ end", "  salt ½ en\n\n"},
+        {"what code page 437 cannot hold", "caf\x82\n", false, U"  salt € end", ""},
+    };
+    for (const Case& c : cases) {
+        Harness t;
+        startUp(t.rt);
+        t.rt.select_window(win::kPantry);
+        if (c.pattern) t.dir.write("pattern", *c.pattern);
+        t.term.type("salt\n9\n2\n");  // each excerpt: 11 characters from 2 before "salt"
+        if (c.added.empty()) {
+            t.term.then([&] {
+                EXPECT_NE(t.dump().find("Not written: 'pattern' is in code page 437, which"), std::string::npos)
+                    << c.what << "\n" << t.dump();
+                EXPECT_NE(t.dump().find("cannot hold '€', found in an excerpt."), std::string::npos) << t.dump();
+            });
+        }
+        t.term.keys({' '});
+        t.run([&] { ED_EditHook(t.rt, 1, c.text, 0, 0, 0, 0, c.cp437); });
+        EXPECT_TRUE(t.term.script_done()) << c.what;
+        std::string separators = c.added.empty() ? "" : kSeparators;
+        EXPECT_EQ(t.dir.exists("pattern") ? t.dir.read("pattern") : "", c.pattern.value_or("") + separators + c.added)
+            << c.what;
+    }
 }
 
 TEST_F(Utilities, TransferEchoLogRefusesWhenMissingOrTaken) {
@@ -114,6 +150,24 @@ TEST_F(Utilities, TransferEchoLogRefusesWhenMissingOrTaken) {
     hook(2);
     EXPECT_FALSE(h.dir.exists("orvane.log"));
     EXPECT_EQ(h.dir.read("combo03"), "log");
+}
+
+// A log still switched on went on growing into the renamed note.
+TEST_F(Utilities, TransferEchoLogSwitchesLoggingOffFirst) {
+    h.rt.echo().set_log(true);
+    h.rt.write_text("logged");
+    h.term.then([&] {
+        // Window 25 at row 9, column 8: its first text row is screen row 10.
+        EXPECT_EQ(h.cells(10, 9, 52), " The Alt-P LOG file is on: renaming switches it off.") << h.dump();
+    });
+    h.term.type("combo04\n").keys({' '});
+    hook(2);
+    EXPECT_FALSE(h.rt.echo().log_on());
+    const std::string renamed = h.dir.read("combo04");
+    EXPECT_EQ(renamed.rfind("logged", 0), 0u) << renamed;
+    h.rt.write_text("after");
+    EXPECT_EQ(h.dir.read("combo04"), renamed) << "the renamed note never grows";
+    EXPECT_FALSE(h.dir.exists("orvane.log"));
 }
 
 TEST_F(Utilities, ChangeDirectoryWithHome) {

@@ -1,8 +1,11 @@
 #include "pantry/pantry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
-#include <sys/stat.h>
 
 #include "app/window_table.h"
 #include "platform/editor/editor.h"
@@ -34,9 +37,18 @@ std::string firstLineOf(const std::string& text) {
     return line;
 }
 
-bool isExecutable(const std::string& fileName) {
+// A program: an ELF binary or a script ("#!"). An execute bit alone proves
+// nothing: FAT, NTFS and WSL mounts set it on every file.
+bool isProgram(const std::string& fileName) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char head[4] = {};
     struct stat st;
-    return ::stat(fileName.c_str(), &st) == 0 && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t n = regular ? ::read(fd, head, sizeof head) : 0;
+    ::close(fd);
+    const std::string_view start(head, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return start == "\x7F" "ELF" || start.substr(0, 2) == "#!";
 }
 
 // One pass: the directory, one file edited and saved. No result when the
@@ -49,7 +61,8 @@ bool pantryPass(Runtime& rt) {
     rt.clear_window();
     const auto fileName = pick_file(rt, "", "*.", {1, 1, 1});
     if (!fileName) return false;
-    const std::string text = read_file_text(*fileName);
+    FileStamp opened;
+    const std::string text = read_file_text(*fileName, &opened);
     if (!checkNotEmpty(rt, text_length(text))) return false;
     // The position line is read from the text just loaded: reopening the
     // file to read it could fail on a file the user may only look at.
@@ -64,8 +77,14 @@ bool pantryPass(Runtime& rt) {
     request.help_file = rt.program_file(kHelpFile);
     request.status_line = kPantryStatusLine;
     request.save_name = *fileName;
-    const EditResult result = edit_text(rt, request);
-    saveEditedFile(rt, result.text, *fileName, result.status, result.position);
+    // Saved by F10 inside the editor, so that a save that fails leaves the
+    // text on screen to be saved again.
+    request.read_only = isProtected(*fileName) || write_protected(*fileName);
+    request.opened = opened;
+    request.save = [&](const std::string& bytes, int position) {
+        return saveEditedFile(rt, bytes, *fileName, 0, position).value_or(SaveMethod::replaced);
+    };
+    edit_text(rt, request);
     return true;
 }
 
@@ -74,7 +93,7 @@ bool pantryPass(Runtime& rt) {
 bool isProtected(const std::string& fileName) {
     const std::string ext = upper(split_ext(fileName).second);
     return std::find(kProtectedExtensions.begin(), kProtectedExtensions.end(), ext) != kProtectedExtensions.end() ||
-           isExecutable(fileName);
+           isProgram(fileName);
 }
 
 bool checkNotEmpty(Runtime& rt, int length) {
@@ -110,20 +129,34 @@ void chooseHeading(Runtime& rt, const std::string& fileName) {
 std::string withPositionLine(const std::string& text, int position) {
     const std::string first = firstLineOf(text);
     if (!text_to_int(first)) return text;
-    std::string stamp = std::to_string(position) + "    ";
+    // A line too short for the digits and four blanks is widened, which
+    // moves every later place on: the position is where the cursor is in
+    // the text as written. A longer number may widen it further.
+    long long at = position;
+    if (position > static_cast<long long>(first.size())) {
+        for (long long before = -1; at != before;) {
+            before = at;
+            const long long grown = static_cast<long long>(std::to_string(at).size() + 4) -
+                                    static_cast<long long>(first.size());
+            at = position + std::max(grown, 0LL);
+        }
+    }
+    std::string stamp = std::to_string(at) + "    ";
     // Written in place over the line; what a longer number leaves behind
     // is blanked, or the line would no longer read as a number.
     for (std::size_t i = stamp.size(); i < first.size(); ++i) stamp += first[i] == '\t' ? '\t' : ' ';
     return stamp + text.substr(first.size());
 }
 
-void saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName, int status, int position) {
-    if (status != 0 || isProtected(fileName)) return;  // the file stays as it was
+std::optional<SaveMethod> saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName,
+                                         int status, int position) {
+    if (status != 0 || isProtected(fileName)) return std::nullopt;  // the file stays as it was
     const bool pantryFile = split_ext(fileName).second.empty();
     rt.open_write(FileSym::datafile, fileName);
     rt.write_to(FileSym::datafile);
     rt.write_text(pantryFile ? withPositionLine(text, position) : text);
     rt.close_file(FileSym::datafile);
+    return rt.files().last_save(FileSym::datafile);
 }
 
 void pantry(Runtime& rt) {

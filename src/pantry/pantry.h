@@ -11,15 +11,20 @@
 
 namespace dt {
 
-// Extensions whose files can be viewed and edited but are never written.
+// Files that can be viewed and edited but are never written: the listed
+// extensions, and programs (an ELF binary or a "#!" script).
 bool isProtected(const std::string& fileName);
 bool checkNotEmpty(Runtime& rt, int length);
 // The first line when it is a whole number, otherwise "20   ".
 std::string startPosition(const std::string& firstLine);
 void chooseHeading(Runtime& rt, const std::string& fileName);
-void saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName, int status, int position);
+// How the file was written; none when it was left as it was (Esc, or a
+// protected file).
+std::optional<SaveMethod> saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName,
+                                         int status, int position);
 // The text as it is saved: the position written over the first line when
-// that line holds a number (widened when the number does not fit).
+// that line holds a number (widened when the number does not fit, the
+// position then counting the widening).
 std::string withPositionLine(const std::string& text, int position);
 
 inline constexpr std::string_view kPantryStatusLine =

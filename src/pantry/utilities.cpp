@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "app/window_table.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
@@ -33,10 +35,11 @@ bool sameEntry(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-// One text searched for excerpts. Dropping the front of the text is a move
-// of `from`, so a long text with many hits costs no more than one pass; the
-// counts are wide, so the largest answers the dialog takes cannot overflow.
-void searchOne(Runtime& rt, std::u32string_view text, std::u32string_view phrase, long long after,
+// One text searched for excerpts, each appended to `out` with two line
+// ends. Dropping the front of the text is a move of `from`, so a long text
+// with many hits costs no more than one pass; the counts are wide, so the
+// largest answers the dialog takes cannot overflow.
+void searchOne(std::u32string& out, std::u32string_view text, std::u32string_view phrase, long long after,
                long long before) {
     for (std::size_t from = 0;;) {
         const std::u32string_view rest = text.substr(from);
@@ -45,15 +48,28 @@ void searchOne(Runtime& rt, std::u32string_view text, std::u32string_view phrase
         const long long p = *found, length = static_cast<long long>(rest.size());
         const long long start = p - before > 0 ? p - before : 1;
         const long long count = after + before < length - start ? after + before : length - start;
-        rt.write_text(encode_utf8(rest.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count))));
-        rt.new_line();
-        rt.new_line();
+        out += rest.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count));
+        out += U"\n\n";
         if (length < p + after) return;
         from += static_cast<std::size_t>(p + after);
     }
 }
 
-void findPatternsDialog(Runtime& rt, std::u32string_view text) {
+// The encoding that "pattern" is in: code page 437 when its bytes are not
+// UTF-8; a file of plain ASCII (or none) takes the encoding of the text
+// the excerpts come from.
+bool patternInCp437(bool textInCp437) {
+    std::string bytes;
+    try {
+        bytes = read_file_text(kPatternFile);
+    } catch (const RuntimeError&) {
+        return textInCp437;  // missing, or refused by the append that follows
+    }
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    return ascii ? textInCp437 : !is_valid_utf8(bytes);
+}
+
+void findPatternsDialog(Runtime& rt, std::u32string_view text, bool textInCp437) {
     openUtilityWindow(rt, 10, 10, 8, 60);
     rt.write_text("Enter the key phrase to find patterns for: ");
     rt.new_line();
@@ -69,13 +85,28 @@ void findPatternsDialog(Runtime& rt, std::u32string_view text) {
     const auto before = rt.read_int();
     if (!before || *before < 0) return;
 
+    // The whole run is made first and appended in one piece, in the one
+    // encoding of the file: never half a run, never two encodings.
+    const std::u32string run = U"       \n" + std::u32string(74, U' ') + U"\n" +
+                               patternExcerpts(text, decode_text(*phrase), *after, *before);
+    std::string bytes;
+    if (!patternInCp437(textInCp437)) {
+        bytes = encode_utf8(run);
+    } else if (auto cp437 = encode_cp437(run)) {
+        bytes = std::move(*cp437);
+    } else {
+        const auto refused = std::find_if(run.begin(), run.end(), [](char32_t c) { return !unicode_to_cp437(c); });
+        rt.clear_window();
+        rt.write_text("\n Not written: 'pattern' is in code page 437, which");
+        rt.write_text("\n cannot hold '" + encode_utf8(std::u32string(1, *refused)) + "', found in an excerpt.");
+        rt.write_text("\n\n");
+        waitForKey(rt, "Press the Space Bar to Continue");
+        rt.close_current_window();
+        return;
+    }
     rt.open_append(FileSym::pattern, kPatternFile);
     rt.write_to(FileSym::pattern);
-    rt.write_text("       ");
-    rt.new_line();
-    rt.write_text(std::string(74, ' '));
-    rt.new_line();
-    findPatterns(rt, text, decode_text(*phrase), *after, *before);
+    rt.write_text(bytes);
     rt.close_file(FileSym::pattern);
     rt.write_to(Device::screen);
     rt.clear_window();
@@ -150,13 +181,19 @@ void dateTimeSpaceDialog(Runtime& rt) {
 
 }  // namespace
 
-void findPatterns(Runtime& rt, std::u32string_view text, std::u32string_view phrase, int after, int before) {
+std::u32string patternExcerpts(std::u32string_view text, std::u32string_view phrase, int after, int before) {
+    std::u32string out;
     if (text.size() >= kSplit + 1) {
-        searchOne(rt, text.substr(0, kSplit), phrase, after, before);
-        searchOne(rt, text.substr(kSplit), phrase, after, before);
+        searchOne(out, text.substr(0, kSplit), phrase, after, before);
+        searchOne(out, text.substr(kSplit), phrase, after, before);
     } else {
-        searchOne(rt, text, phrase, after, before);
+        searchOne(out, text, phrase, after, before);
     }
+    return out;
+}
+
+void findPatterns(Runtime& rt, std::u32string_view text, std::u32string_view phrase, int after, int before) {
+    rt.write_text(encode_utf8(patternExcerpts(text, phrase, after, before)));
 }
 
 void transferEchoLog(Runtime& rt) {
@@ -169,10 +206,14 @@ void transferEchoLog(Runtime& rt) {
         waitForKey(rt, "   Press Space Bar to Continue");
     };
     if (!file_exists(log)) return refuse();
+    // A log still being written would go on growing into the renamed note.
+    const bool logging = rt.echo().log_on();
+    if (logging) rt.write_text(" The Alt-P LOG file is on: renaming switches it off.");
     rt.write_text("\n Enter file to rename Alt-P log to (renames orvane.log)");
     rt.write_text("\n for example, to combo02, combo03, recipe2, extra02, etc\n");
     const auto name = rt.read_line();
     if (!name || name->empty() || file_exists(*name)) return refuse();
+    if (logging) rt.echo().set_log(false);
     rename_file(log, *name);
     rt.write_text(" orvane.log renamed to " + *name);
     rt.new_line();
@@ -222,10 +263,11 @@ void copyAllFiles(Runtime& rt, const std::string& from, const std::string& to) {
     }
 }
 
-std::array<int, 7> ED_EditHook(Runtime& rt, int key, std::u32string_view text, int, int, int, int flag) {
+std::array<int, 7> ED_EditHook(Runtime& rt, int key, std::u32string_view text, int, int, int, int flag,
+                               bool cp437) {
     switch (key) {
     case 1:
-        findPatternsDialog(rt, text);
+        findPatternsDialog(rt, text, cp437);
         break;
     case 2:
         openUtilityWindow(rt, 9, 8, 7, 62);

@@ -11,11 +11,15 @@
 
 namespace dt {
 
+// `cp437`: the edited file is in code page 437 (else UTF-8); Find Patterns
+// writes its excerpts in that encoding, or in the one "pattern" already has.
 std::array<int, 7> ED_EditHook(Runtime& rt, int key, std::u32string_view text, int cursor, int blockStart,
-                               int blockLength, int flag);
+                               int blockLength, int flag, bool cp437 = false);
 
-// Writes the excerpts around each reported occurrence of `phrase` to the
-// current output, each followed by two line ends.
+// The excerpts around each reported occurrence of `phrase`, each followed
+// by two line ends.
+std::u32string patternExcerpts(std::u32string_view text, std::u32string_view phrase, int after, int before);
+// Writes them to the current output, in UTF-8.
 void findPatterns(Runtime& rt, std::u32string_view text, std::u32string_view phrase, int after, int before);
 void transferEchoLog(Runtime& rt);
 void deleteBakFiles(Runtime& rt, const std::string& directory);

@@ -1,8 +1,9 @@
-// Faults in a real terminal (tmux): a full file system during saves, a file
-// that goes away or may not be written, ending signals while a changed text
-// is open, a kill in the middle of a save, and a terminal made too small.
-// The program runs in a throw-away directory with HOME, SHELL and the
-// printer command pointed at harmless stand-ins.
+// Faults in a real terminal (tmux): saves that fail (a read-only note, a
+// full file system on both ways of saving, a directory gone) or are killed
+// half way, a file that goes away, the program's own files made pipes,
+// ending signals while a changed text is open, and a terminal made too
+// small. The program runs in a throw-away directory with HOME, SHELL and
+// the printer command pointed at harmless stand-ins.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -53,7 +55,7 @@ std::set<std::string> words_of(const std::string& text) {
 }
 
 class Faults : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
         char templ[] = "/tmp/dietrak-faults-XXXXXX";
@@ -85,6 +87,10 @@ protected:
     TmuxSession& start(bool as_nobody = false, int cols = 80, int rows = 25) {
         TmuxSession::Options options;
         options.command = {"/usr/bin/env",
+                           "-u",
+                           "DIETRAK_HOME",
+                           "-u",
+                           "XDG_DATA_HOME",
                            "HOME=" + (base_ / "home").string(),
                            "SHELL=/bin/true",
                            "PATH=" + (base_ / "bin").string() + ":/usr/bin:/bin",
@@ -101,6 +107,14 @@ protected:
         EXPECT_TRUE(session_->wait_for(kMenu)) << session_->dump();
         return *session_;
     }
+
+    // Everything of the test an ordinary user needs, theirs.
+    void giveToNobody() {
+        for (const auto& p : {base_, work_, base_ / "home"}) ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+        for (const auto& e : fs::directory_iterator(work_)) ASSERT_EQ(::chown(e.path().c_str(), kNobody, kNobody), 0);
+    }
+    // Where a rescued text goes when the note's directory takes none.
+    fs::path notesDir() const { return base_ / "home" / ".local" / "share" / "dietrak"; }
 
     // The Pantry's first file (DIET) open in the editor.
     void openDiet(TmuxSession& t) {
@@ -136,28 +150,7 @@ protected:
     std::optional<TmuxSession> session_;
 };
 
-// --- A full file system ---------------------------------------------------
-
-TEST_F(Faults, FullDiskDuringAPantrySaveKeepsTheFileAndGoesOn) {
-    if (!smallDisk("512k")) GTEST_SKIP() << "a small file system needs root and a private mount namespace";
-    const std::string original = "20          \n" + std::string(60000, 'b') + "\n";
-    seed(original);
-    fill_up(file("zz.fill"));
-    TmuxSession& t = start();
-    openDiet(t);
-    t.type("x");
-    t.keys({"F10"});
-    ASSERT_TRUE(t.wait_for("7039 Disk full")) << t.dump();
-    t.type(" ");
-    ASSERT_TRUE(t.wait_for(kMenu)) << t.dump();
-    EXPECT_EQ(read_bytes(file("DIET")), original);
-    // No half-written temporary file stays behind.
-    for (const auto& name : list_dir(work_.string())) EXPECT_NE(name.rfind(".DIET", 0), 0u) << name;
-    // The program goes on, and leaves in order (the settings it cannot keep
-    // do not stop it).
-    t.type("6");
-    EXPECT_EQ(t.wait_for_exit(), 0);
-}
+// --- A full file system during the colour page ------------------------------
 
 TEST_F(Faults, FullDiskDuringTheColourPageKeepsTheColourFile) {
     if (!smallDisk("256k")) GTEST_SKIP() << "a small file system needs root and a private mount namespace";
@@ -195,26 +188,247 @@ TEST_F(Faults, FileGoneBetweenTheDirectoryAndTheEditor) {
     EXPECT_EQ(t.wait_for_exit(), 0);
 }
 
-TEST_F(Faults, ReadOnlyFileIsRefusedAndKept) {
-    const bool as_nobody = ::geteuid() == 0;
-    if (as_nobody && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run as an ordinary user";
-    seed();
-    fs::permissions(file("DIET"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    if (as_nobody) {
-        for (const auto& p : {base_, work_, base_ / "home"}) ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
-        for (const auto& e : fs::directory_iterator(work_)) ASSERT_EQ(::chown(e.path().c_str(), kNobody, kNobody), 0);
-    }
-    TmuxSession& t = start(as_nobody);
-    openDiet(t);
-    t.type("x");
-    t.keys({"F10"});
-    ASSERT_TRUE(t.wait_for("7005 Access denied")) << t.dump();
-    t.type(" ");
+// --- The program's own files: pipes, and links out of the directory -------
+
+// Leaves the editor with Esc, and the program in order.
+void leaveWithEsc(TmuxSession& t) {
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for(kPicker)) << t.dump();
+    t.keys({"Escape"});
     ASSERT_TRUE(t.wait_for(kMenu)) << t.dump();
-    EXPECT_EQ(read_bytes(file("DIET")), kDiet);
     t.type("6");
     EXPECT_EQ(t.wait_for_exit(), 0);
 }
+
+// What "orvane.log", "pattern" and "food52.cfg" are made into.
+struct OwnFilesCase {
+    const char* what;
+    std::function<void(Faults&)> make;
+    int error;            // what the log and Find Patterns are refused with
+    const char* message;  // the message of that error
+    std::function<void(Faults&)> check = [](Faults&) {};
+};
+
+void PrintTo(const OwnFilesCase& c, std::ostream* os) { *os << c.what; }
+
+class ProgramFiles : public Faults, public ::testing::WithParamInterface<OwnFilesCase> {};
+
+TEST_P(ProgramFiles, AreRefusedAtOnceAndTheProgramGoesOn) {
+    const OwnFilesCase& c = GetParam();
+    seed();
+    c.make(*this);
+    const std::string error = std::to_string(c.error);
+    TmuxSession& t = start();
+    t.keys({"M-p"});
+    ASSERT_TRUE(t.wait_for("PRINTER LOG")) << t.dump();
+    t.keys({"Down", "Enter"});
+    ASSERT_TRUE(t.wait_for("orvane.log cannot be written (error " + error + ")")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_until_gone("PRINTER LOG")) << t.dump();
+    openDiet(t);
+    t.keys({"M-F3"});  // Find Patterns
+    ASSERT_TRUE(t.wait_for("Enter the key phrase")) << t.dump();
+    for (const char* answer : {"rice", "5", "0"}) {
+        t.type(answer);
+        t.keys({"Enter"});
+    }
+    ASSERT_TRUE(t.wait_for(error + " " + c.message)) << t.dump();
+    t.type(" ");
+    ASSERT_TRUE(t.wait_for("Error " + error + " with pattern")) << t.dump();
+    // The settings cannot be kept there; the program leaves all the same.
+    leaveWithEsc(t);
+    c.check(*this);
+}
+
+// Other people's files beside the working directory, two of them
+// write-protected.
+const std::map<std::string, std::string> kOutside = {
+    {"orvane.log", "someone's log\n"}, {"pattern", "someone's excerpts\n"}, {"food52.cfg", "tab_width=3\n"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ProgramFiles,
+    ::testing::Values(
+        // Opening a pipe for writing waits for a reader: the echo log used
+        // to hang the program there, deaf even to SIGTERM.
+        OwnFilesCase{"Pipes",
+                     [](Faults& f) {
+                         for (const auto& [name, bytes] : kOutside) ASSERT_EQ(::mkfifo(f.file(name).c_str(), 0600), 0);
+                     },
+                     1106, "A directory or device where a file is needed"},
+        // Run as root: the log used to truncate its target, the settings to
+        // replace theirs, Find Patterns to append to a write-protected one.
+        OwnFilesCase{"LinksOutOfTheDirectory",
+                     [](Faults& f) {
+                         for (const auto& [name, bytes] : kOutside) {
+                             const fs::path outside = f.base_ / ("outside-" + name);
+                             write_bytes(outside.string(), bytes);
+                             if (name != "food52.cfg")
+                                 fs::permissions(outside, fs::perms::owner_read | fs::perms::others_read);
+                             fs::create_symlink(outside, f.work_ / name);
+                         }
+                     },
+                     7005, "Access denied",
+                     [](Faults& f) {
+                         for (const auto& [name, bytes] : kOutside) {
+                             EXPECT_EQ(read_bytes((f.base_ / ("outside-" + name)).string()), bytes) << name;
+                             EXPECT_TRUE(fs::is_symlink(f.work_ / name)) << name;
+                         }
+                     }}),
+    [](const ::testing::TestParamInfo<OwnFilesCase>& p) { return std::string(p.param.what); });
+
+// --- The save table ---------------------------------------------------------
+// Every way a save can fail: the file stays as it was (never a mix), the
+// editor comes back with the text, and the user can put things right and
+// save again, or leave with Esc.
+
+struct SaveCase {
+    const char* what;
+    bool as_nobody = false;
+    const char* disk = nullptr;  // a small file system of this size (needs root)
+    std::string original = kDiet;
+    // Before the program starts, in the test's working directory.
+    std::function<void(Faults&)> prepare = [](Faults&) {};
+    // In the editor, after the user has typed: provokes the fault.
+    std::function<void(Faults&)> strike = [](Faults&) {};
+    const char* shown;  // what the failed F10 shows
+    // When the editor is back with the text: what the user does next, and
+    // what must then be on disk.
+    std::function<void(Faults&, TmuxSession&)> then;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.what; }
+
+class SaveFails : public Faults, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveFails, KeepsTheFileAndTheEdit) {
+    const SaveCase& c = GetParam();
+    if (c.as_nobody && ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "no setpriv to run as an ordinary user";
+    if (c.disk && !smallDisk(c.disk)) GTEST_SKIP() << "a small file system needs root and a private mount namespace";
+    seed(c.original);
+    c.prepare(*this);
+    const bool nobody = c.as_nobody && ::geteuid() == 0;
+    if (nobody) giveToNobody();
+    TmuxSession& t = start(nobody);
+    openDiet(t);
+    t.type("xyz");
+    ASSERT_TRUE(t.wait_for("Changed")) << t.dump();
+    c.strike(*this);
+    t.keys({"F10"});
+    ASSERT_TRUE(t.wait_for(c.shown)) << t.dump();
+    if (t.dump().find("Press the Space Bar or Esc to Continue") != std::string::npos) {
+        t.type(" ");  // the error window, then the editor says what happened
+        ASSERT_TRUE(t.wait_for("Not saved (F10 tries again, Esc leaves): Error")) << t.dump();
+    }
+    // The editor again, with the text as typed (its key bar below).
+    EXPECT_TRUE(t.wait_for("xyz")) << t.dump();
+    EXPECT_TRUE(t.wait_for("Find Patterns")) << t.dump();
+    if (fs::exists(work_)) {
+        EXPECT_EQ(read_bytes(file("DIET")), c.original);
+    }
+    c.then(*this, t);
+}
+
+// The editor starts at position 20, the eighth column of the second line.
+std::string typedText(const std::string& original) {
+    std::string edited = original;
+    edited.insert(20, "xyz");
+    return edited;
+}
+
+// A note of exactly 64 KiB: one more character needs a page that a full
+// tmpfs does not have.
+const std::string kPageSized = "20          \n" + std::string(65536 - 14, 'b') + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SaveFails,
+    ::testing::Values(
+        SaveCase{.what = "ReadOnlyNote",
+                 .prepare = [](Faults& f) { fs::permissions(f.file("DIET"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
+                 .shown = "not saved: protected",
+                 .then =
+                     [](Faults& f, TmuxSession& s) {
+                         EXPECT_TRUE(s.wait_for("read only  Line")) << s.dump();
+                         leaveWithEsc(s);
+                         EXPECT_EQ(read_bytes(f.file("DIET")), kDiet);
+                     }},
+        SaveCase{.what = "ReadOnlyNoteAsAnOrdinaryUser",
+                 .as_nobody = true,
+                 .prepare = [](Faults& f) { fs::permissions(f.file("DIET"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
+                 .shown = "not saved: protected",
+                 .then =
+                     [](Faults& f, TmuxSession& s) {
+                         leaveWithEsc(s);
+                         EXPECT_EQ(read_bytes(f.file("DIET")), kDiet);
+                     }},
+        // Made read-only while open: the save itself is refused.
+        SaveCase{.what = "NoteMadeReadOnlyWhileOpen",
+                 .strike = [](Faults& f) { fs::permissions(f.file("DIET"), fs::perms::owner_read); },
+                 .shown = "7005 Access denied",
+                 .then =
+                     [](Faults& f, TmuxSession& s) {
+                         fs::permissions(f.file("DIET"), fs::perms::owner_read | fs::perms::owner_write);
+                         s.keys({"F10"});
+                         ASSERT_TRUE(s.wait_for(kPicker)) << s.dump();
+                         EXPECT_EQ(read_bytes(f.file("DIET")), withPositionLine(typedText(kDiet), 23));
+                         s.keys({"Escape"});
+                     }},
+        // A temporary file renamed over the note; space freed, saved again.
+        SaveCase{.what = "DiskFullReplacing",
+                 .disk = "512k",
+                 .original = "20          \n" + std::string(60000, 'b') + "\n",
+                 .prepare = [](Faults& f) { fill_up(f.file("zz.fill")); },
+                 .shown = "7039 Disk full",
+                 .then =
+                     [](Faults& f, TmuxSession& s) {
+                         for (const auto& name : list_dir(f.work_.string())) EXPECT_NE(name.rfind(".DIET", 0), 0u) << name;
+                         fs::remove(f.file("zz.fill"));
+                         s.keys({"F10"});
+                         ASSERT_TRUE(s.wait_for(kPicker)) << s.dump();
+                         const std::string saved = withPositionLine(typedText("20          \n" + std::string(60000, 'b') + "\n"), 23);
+                         EXPECT_EQ(read_bytes(f.file("DIET")), saved);
+                         s.keys({"Escape"});
+                     }},
+        // A note with a second name is written in place; its space is
+        // reserved first, so a full disk changes neither name.
+        SaveCase{.what = "DiskFullInPlace",
+                 .disk = "512k",
+                 .original = kPageSized,
+                 .prepare =
+                     [](Faults& f) {
+                         fs::create_hard_link(f.file("DIET"), f.file("diet-too"));
+                         fill_up(f.file("zz.fill"));
+                     },
+                 .shown = "7039 Disk full",
+                 .then =
+                     [](Faults& f, TmuxSession& s) {
+                         EXPECT_EQ(read_bytes(f.file("diet-too")), kPageSized);
+                         fs::remove(f.file("zz.fill"));
+                         s.keys({"F10"});
+                         ASSERT_TRUE(s.wait_for("Saved in place (the file has other names: hard links)")) << s.dump();
+                         s.type(" ");
+                         ASSERT_TRUE(s.wait_for(kPicker)) << s.dump();
+                         const std::string saved = withPositionLine(typedText(kPageSized), 23);
+                         EXPECT_EQ(read_bytes(f.file("DIET")), saved);
+                         EXPECT_EQ(read_bytes(f.file("diet-too")), saved);
+                         s.keys({"Escape"});
+                     }},
+        // The working directory removed: nothing can be saved there, so
+        // when the program is then told to end, the text goes to the notes
+        // directory.
+        SaveCase{.what = "DirectoryGone",
+                 .strike = [](Faults& f) { fs::remove_all(f.work_); },
+                 .shown = "7003",
+                 .then =
+                     [](Faults& f, TmuxSession& s) {
+                         const pid_t pid = f.programPid(s);
+                         ASSERT_GT(pid, 0);
+                         ASSERT_EQ(::kill(pid, SIGTERM), 0);
+                         EXPECT_EQ(s.wait_for_exit(), 128 + SIGTERM);
+                         EXPECT_EQ(read_bytes((f.notesDir() / "DIET.save").string()), typedText(kDiet));
+                         EXPECT_EQ(stat_of(f.notesDir().string()).st_mode & 0777, 0700u);
+                     }}),
+    [](const ::testing::TestParamInfo<SaveCase>& p) { return std::string(p.param.what); });
 
 // --- Ending signals while a changed text is open --------------------------
 
@@ -246,31 +460,44 @@ TEST_P(EndingSignal, RestoresTheTerminalSavesTheTextAndEndsWith128PlusTheSignal)
     EXPECT_EQ(read_bytes(file("DIET")), kDiet);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGHUP, SIGTERM, SIGINT),
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGHUP, SIGTERM, SIGINT, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& p) { return std::string(sigabbrev_np(p.param)); });
 
 // --- A kill in the middle of a save ---------------------------------------
 
-TEST_F(Faults, KillDuringASaveLeavesTheOldOrTheNewTextNeverAMix) {
+// Both ways of saving: a temporary file renamed over the note, and a note
+// with a second name written in place (by a helper process that the kill
+// does not reach).
+class KillDuringASave : public Faults, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KillDuringASave, LeavesTheOldOrTheNewTextNeverAMix) {
+    const bool in_place = GetParam();
     std::string original = "20          \n";
     for (int i = 0; original.size() < (4u << 20); ++i) original += "line " + std::to_string(i) + " of a long Pantry file\n";
     std::string edited = original;
     edited.insert(20, "x");
     const std::string saved = withPositionLine(edited, 21);
-    // The save has begun once its temporary file is there, and is done once
-    // DIET is another file (the temporary one renamed over it).
+    // The save has begun once its temporary file is there (or, in place,
+    // once the program has its helper), and is done once DIET is another
+    // file (the temporary one renamed over it).
     auto temporary = [&] {
         for (const auto& name : list_dir(work_.string()))
             if (name.rfind(".DIET.", 0) == 0) return true;
         return false;
     };
+    auto helper = [](pid_t pid) {
+        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        pid_t child = 0;
+        return static_cast<bool>(children >> child);
+    };
     std::mt19937 rng(7);  // pinned: the same moments on every run
     int old_seen = 0, new_seen = 0, during = 0;
     for (int round = 0; round < 6; ++round) {
         seed(original);
-        // A temporary file that an earlier kill left behind.
+        // What an earlier round left behind.
         for (const auto& name : list_dir(work_.string()))
-            if (name.rfind(".DIET.", 0) == 0) fs::remove(work_ / name);
+            if (name.rfind(".DIET.", 0) == 0 || name == "diet-too") fs::remove(work_ / name);
+        if (in_place) fs::create_hard_link(file("DIET"), file("diet-too"));
         const ino_t before = stat_of(file("DIET")).st_ino;
         TmuxSession& t = start();
         openDiet(t);
@@ -280,20 +507,39 @@ TEST_F(Faults, KillDuringASaveLeavesTheOldOrTheNewTextNeverAMix) {
         ASSERT_GT(pid, 0);
         t.keys({"F10"});
         const auto give_up = std::chrono::steady_clock::now() + 10s;
-        while (!temporary() && stat_of(file("DIET")).st_ino == before && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(100us);
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(rng)));
+        const auto mtime = stat_of(file("DIET")).st_mtim;
+        auto begun = [&] {
+            if (!in_place) return temporary() || stat_of(file("DIET")).st_ino != before;
+            const auto now = stat_of(file("DIET")).st_mtim;
+            return helper(pid) || now.tv_sec != mtime.tv_sec || now.tv_nsec != mtime.tv_nsec;
+        };
+        while (!begun() && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(100us);
+        // The helper writes 4 MB in a few milliseconds: the kill comes sooner.
+        const int latest = in_place ? 8000 : 30000;
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, latest)(rng)));
+        const bool unfinished = in_place ? helper(pid) : temporary();
         ::kill(pid, SIGKILL);
         ASSERT_TRUE(t.wait_for_exit()) << t.dump();
-        if (temporary()) ++during;
-        const std::string now = read_bytes(file("DIET"));
+        if (unfinished) ++during;
+        // A helper that was writing finishes on its own.
+        std::string now = read_bytes(file("DIET"));
+        for (const auto end = std::chrono::steady_clock::now() + 10s;
+             now != original && now != saved && std::chrono::steady_clock::now() < end;
+             now = read_bytes(file("DIET")))
+            std::this_thread::sleep_for(1ms);
         EXPECT_TRUE(now == original || now == saved) << "round " << round << ": " << now.size() << " bytes";
+        if (in_place) {
+            EXPECT_EQ(read_bytes(file("diet-too")), now) << "round " << round;
+        }
         (now == original ? old_seen : new_seen) += 1;
         session_.reset();
     }
-    std::printf("kills during a save: %d with the save unfinished; old text %d times, new text %d times\n", during,
-                old_seen, new_seen);
+    std::printf("kills during a save (%s): %d with the save unfinished; old text %d times, new text %d times\n",
+                in_place ? "in place" : "replacing", during, old_seen, new_seen);
 }
+
+INSTANTIATE_TEST_SUITE_P(Saves, KillDuringASave, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "InPlace" : "Replacing"; });
 
 // --- A terminal made too small and large again ----------------------------
 

@@ -64,9 +64,9 @@ void EchoLog::set_log(bool on) {
         log_fd_ = -1;
         return;
     }
-    int fd = ::open(kLogName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) raise_dos_error(errno);
-    log_fd_ = fd;
+    // A pipe, device or link out of the directory under this name is
+    // refused without blocking; writes to a regular file never block.
+    log_fd_ = open_own_file(kLogName, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
 void EchoLog::write_all(int& fd, std::string_view bytes) {

@@ -1,6 +1,7 @@
 // The Alt-P echo of window output: to the printer (one `lp` job for each
 // stretch of "Printer on") and to "orvane.log" in the current directory,
-// created anew each time the log is switched on.
+// created anew each time the log is switched on (a regular file only, by
+// the rules of the program's own files).
 #pragma once
 
 #include <string>

@@ -48,19 +48,21 @@ Attr Runtime::choose_colour(bool frame) {
             show(original);
             return original;
         }
-        // A frame of attribute 0 would be no frame at all at the next start,
-        // so the frame chooser steps over it.
-        do {
-            const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
-            if (k == key::kUp || k == kCtrlE)
-                a = bg << 4 | (fg + 15) % 16;
-            else if (k == key::kDown || k == kCtrlX)
-                a = bg << 4 | (fg + 1) % 16;
-            else if (k == key::kLeft || k == key::kCtrlS)
-                a = (bg + 7) % 8 << 4 | fg;
-            else if (k == key::kRight || k == kCtrlD)
-                a = (bg + 1) % 8 << 4 | fg;
-        } while (frame && a == 0);
+        // Steps stop at the ends of the ranges: wrapping round, one key took
+        // black on grey to black on black. A frame of attribute 0 would be
+        // no frame at all at the next start, so the frame chooser never
+        // reaches it.
+        const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
+        int next = a;
+        if (k == key::kUp || k == kCtrlE)
+            next = bg << 4 | std::max(fg - 1, 0);
+        else if (k == key::kDown || k == kCtrlX)
+            next = bg << 4 | std::min(fg + 1, 15);
+        else if (k == key::kLeft || k == key::kCtrlS)
+            next = std::max(bg - 1, 0) << 4 | fg;
+        else if (k == key::kRight || k == kCtrlD)
+            next = std::min(bg + 1, 7) << 4 | fg;
+        if (!(frame && next == 0)) a = next;
         show(a);
     }
 }

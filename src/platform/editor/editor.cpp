@@ -2,8 +2,11 @@
 // application keys that hand the text to the program.
 #include "platform/editor/editor.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <optional>
 #include <string_view>
@@ -129,6 +132,8 @@ struct EditSession::Impl {
     void search();
     void show_help();
     void run_app_key(int number);
+    bool end_and_save();
+    bool ask_yes_no(std::u32string_view question);
     void report_error(int number, const std::string& name);
     void restore_window();
 
@@ -257,8 +262,9 @@ void EditSession::Impl::draw() {
 }
 
 void EditSession::Impl::draw_header() {
-    std::u32string right = U"Line " + number_text(cur.line + 1) + U"/" + number_text(buf.line_count()) + U"  Col " +
-                           number_text(cur.col + 1) + (rt.settings().insert_mode ? U"  Ins" : U"  Ovr");
+    std::u32string right = req.read_only ? U"read only  " : U"";
+    right += U"Line " + number_text(cur.line + 1) + U"/" + number_text(buf.line_count()) + U"  Col " +
+             number_text(cur.col + 1) + (rt.settings().insert_mode ? U"  Ins" : U"  Ovr");
     if (buf.encoding() == TextEncoding::cp437) right += U"  CP437";
     if (changed) right += U"  Changed";
     right += U' ';
@@ -592,7 +598,8 @@ void EditSession::Impl::search() {
 }
 
 void EditSession::Impl::report_error(int number, const std::string& name) {
-    note = U"Error " + number_text(static_cast<std::size_t>(number)) + U" with " + u32(name);
+    note = U"Error " + number_text(static_cast<std::size_t>(number));
+    if (!name.empty()) note += U" with " + u32(name);
     if (const auto& hook = rt.file_error_hook()) {
         try {
             hook(number, name);
@@ -677,11 +684,56 @@ void EditSession::Impl::run_app_key(int number) {
     // The utility works in windows of its own, may run a shell and may
     // fail; whatever it does, the editor goes on with its text.
     try {
-        hook(number, text, cursor, block_start, block_length, 0);
+        hook(number, text, cursor, block_start, block_length, 0, buf.encoding() == TextEncoding::cp437);
     } catch (const RuntimeError& e) {
-        report_error(e.number, req.save_name.empty() ? req.header : req.save_name);
+        // The utility's own file, never the edited one.
+        report_error(e.number, e.path);
     }
     restore_window();
+}
+
+bool EditSession::Impl::ask_yes_no(std::u32string_view question) {
+    put_text(rt, prompt_row(), 0, question, high, layout.width);
+    rt.windows().set_cursor(prompt_row(), std::min(static_cast<int>(question.size()), layout.width - 1));
+    const Key k = rt.read_key();
+    return k == 'y' || k == 'Y';
+}
+
+// F10: true when the editing ends, the text saved; false when it goes on,
+// with the reason on the status line.
+bool EditSession::Impl::end_and_save() {
+    if (req.read_only) {
+        note = U"not saved: protected";
+        return false;
+    }
+    if (!req.save) return true;
+    // A file that is gone has nothing to lose: it is simply written again.
+    const auto now = req.opened ? file_stamp(req.save_name) : std::nullopt;
+    if (now && now != req.opened && !ask_yes_no(U"changed by another program: overwrite? Y/N")) {
+        note = U"Not saved: the file on disk is as the other program left it";
+        return false;
+    }
+    SaveMethod method = SaveMethod::replaced;
+    try {
+        method = req.save(changed ? buf.bytes() : req.text, as_int(buf.offset_of(cur)));
+    } catch (const RuntimeError& e) {
+        report_error(e.number, e.path.empty() ? req.save_name : e.path);
+        restore_window();
+        note = U"Not saved (F10 tries again, Esc leaves): " + note;
+        return false;
+    }
+    if (method != SaveMethod::replaced) {
+        // Said before the editor goes: the file kept its identity, which
+        // the user may want to know.
+        note = method == SaveMethod::in_place_owner ? U"Saved in place (to keep the file's owner)"
+               : method == SaveMethod::in_place_linked
+                   ? U"Saved in place (the file has other names: hard links)"
+                   : U"Saved in place (the directory takes no new file)";
+        note += U". Press a key";
+        draw();
+        rt.read_key();
+    }
+    return true;
 }
 
 bool EditSession::Impl::handle(Key k) {
@@ -711,10 +763,11 @@ bool EditSession::Impl::handle(Key k) {
             return false;
         }
         if (k == key::F(10)) {
-            status = 0;
-            return false;
-        }
-        if (k == key::F(1)) {
+            if (end_and_save()) {
+                status = 0;
+                return false;
+            }
+        } else if (k == key::F(1)) {
             show_help();
         } else if (k == key::F(2)) {
             goto_line();
@@ -768,21 +821,42 @@ EditResult EditSession::result() const {
 
 namespace {
 
-// Keeps a changed text from being lost when the program is told to end:
-// NAME.save beside the file, or the first free NAME.save.N.
-void save_on_signal(const std::string& name, const std::string& bytes) {
-    if (name.empty()) return;
-    const std::string base = name + ".save";
+// Creates a directory and any missing parents, each private to the user.
+bool make_private_dirs(const std::string& path) {
+    struct stat st;
+    if (path.empty()) return false;
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    std::string parent = split_path(path.back() == '/' ? path.substr(0, path.size() - 1) : path).first;
+    if (parent.size() > 1 && !make_private_dirs(parent)) return false;
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// The first free NAME.save, NAME.save.1 ... in `dir` ("" for the name's own
+// directory), written; "" when none could be.
+std::string write_rescue(const std::string& dir, const std::string& name, const std::string& bytes) {
+    const std::string base = (dir.empty() ? name : compose_path(dir, split_path(name).second)) + ".save";
     std::string target = base;
     for (int n = 1; file_exists(target); ++n) {
-        if (n > kMaxSaveNumber) return;
+        if (n > kMaxSaveNumber) return {};
         target = base + "." + std::to_string(n);
     }
     try {
         write_file_atomically(target, bytes);
+        return target;
     } catch (const RuntimeError&) {
-        // Nothing more can be done on the way out; the original is intact.
+        return {};
     }
+}
+
+// Keeps a changed text from being lost when the program is told to end:
+// NAME.save beside the file, else in the notes directory. The original is
+// never touched. Returns the file written, "" when there was none.
+std::string save_on_signal(const std::string& name, const std::string& bytes) {
+    if (name.empty()) return {};
+    std::string saved = write_rescue("", name, bytes);
+    const std::string notes = notes_dir();
+    if (saved.empty() && make_private_dirs(notes)) saved = write_rescue(notes, name, bytes);
+    return saved;
 }
 
 }  // namespace
@@ -793,8 +867,8 @@ EditResult edit_text(Runtime& rt, const EditRequest& request) {
         session.draw();
         while (session.handle(rt.read_key())) {
         }
-    } catch (const Terminated&) {
-        if (session.changed()) save_on_signal(request.save_name, session.bytes());
+    } catch (Terminated& t) {
+        if (session.changed()) t.saved_as = save_on_signal(request.save_name, session.bytes());
         throw;
     }
     return session.result();

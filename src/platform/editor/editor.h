@@ -11,9 +11,12 @@
 // end of the text means its end; a negative one its start.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/files/files.h"
 #include "platform/terminal/keys.h"
 
 namespace dt {
@@ -27,6 +30,17 @@ struct EditRequest {
     std::string help_file = "food.hlp";
     std::string status_line;   // shown on the status line, e.g. the Pantry's
     std::string save_name;     // the file the text came from: where NAME.save goes on a signal
+    // A file that will not be written: "read only" in the header, and F10
+    // says so and goes on editing.
+    bool read_only = false;
+    // What F10 does before the editor ends: saves the text (in the file's
+    // encoding and line ends) with the cursor's position. A run-time error
+    // keeps the editor going with the text, the cursor and the error shown.
+    // Without it F10 just ends the editing.
+    std::function<SaveMethod(const std::string& bytes, int position)> save;
+    // The file as it was read: when save_name has changed since, F10 asks
+    // before overwriting it.
+    std::optional<FileStamp> opened;
 };
 
 struct EditResult {
@@ -41,8 +55,9 @@ struct EditResult {
 // Edits in the current window (window 13, or window 20 under a heading
 // window) until F10 or Esc. A terminating signal (Terminated) while the
 // text is changed first writes it to "NAME.save" beside save_name (or
-// NAME.save.1, .2 ... when that is taken), never touching the original,
-// and then goes on its way.
+// NAME.save.1, .2 ... when that is taken), or into the notes directory when
+// that directory takes no file, never touching the original; the exception
+// then goes on its way naming the file written.
 EditResult edit_text(Runtime& rt, const EditRequest& request);
 
 // One editing session, key by key: what edit_text runs. Open for measuring

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 #include <utility>
 
 namespace dt {
@@ -25,11 +26,13 @@ inline constexpr int kGraphicsBase = 1700;
 inline constexpr int kDosBase = 7000;
 }  // namespace err
 
-// A numbered run-time error; it travels to the innermost error trap.
+// A numbered run-time error; it travels to the innermost error trap. An
+// error of a file operation names the file or directory that failed.
 struct RuntimeError : std::exception {
-    explicit RuntimeError(int n) : number(n) {}
+    explicit RuntimeError(int n, std::string p = {}) : number(n), path(std::move(p)) {}
     const char* what() const noexcept override { return "dietrak run-time error"; }
     int number;
+    std::string path;
 };
 
 // `exit_program`: reaches the innermost trap as error number 0, or ends the
@@ -38,13 +41,18 @@ struct ExitRequest {
     int status;
 };
 
-// A terminating signal (SIGINT, SIGTERM, SIGHUP) noticed by the main loop.
-// It is not a run-time error: no trap catches it, so it unwinds to main.
+// A terminating signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) noticed by the
+// main loop. It is not a run-time error: no trap catches it, so it unwinds
+// to main. On its way out of the editor it names the file that the changed
+// text was rescued to, if any.
 struct Terminated {
     int signal;
+    std::string saved_as = {};
 };
 
-[[noreturn]] inline void raise_error(int number) { throw RuntimeError(number); }
+[[noreturn]] inline void raise_error(int number, std::string path = {}) {
+    throw RuntimeError(number, std::move(path));
+}
 [[noreturn]] inline void exit_program(int status = 0) { throw ExitRequest{status}; }
 
 // Runs `body` under an error trap. A run-time error inside it runs `handler`

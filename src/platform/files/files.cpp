@@ -4,8 +4,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/files/errors.h"
@@ -47,7 +51,9 @@ int dos_error_code(int errno_value) {
     }
 }
 
-void raise_dos_error(int errno_value) { raise_error(err::kDosBase + dos_error_code(errno_value)); }
+void raise_dos_error(int errno_value, std::string path) {
+    raise_error(err::kDosBase + dos_error_code(errno_value), std::move(path));
+}
 
 namespace {
 
@@ -55,6 +61,10 @@ constexpr int kMaxLinkHops = 40;
 // The symbols hold their text in memory; past this a file is refused
 // rather than exhausting memory on a wild position.
 constexpr std::size_t kMaxHeldBytes = std::size_t{1} << 30;
+// What marks a save's temporary file: ".NAME" + this + six characters.
+constexpr std::string_view kTempMark = ".dietrak-tmp-";
+constexpr std::size_t kTempRandom = 6;
+constexpr std::size_t kMaxTempBase = 200;
 
 // A missing file is "file not found" only when its directory is there;
 // otherwise DOS said "path not found".
@@ -64,7 +74,7 @@ constexpr std::size_t kMaxHeldBytes = std::size_t{1} << 30;
         struct stat st;
         if (!dir.empty() && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) e = ENOTDIR;
     }
-    raise_dos_error(e);
+    raise_dos_error(e, path);
 }
 
 class FdCloser {
@@ -80,35 +90,42 @@ private:
     int fd_;
 };
 
-// A file that we may not write is write-protected, as DOS's read-only
-// attribute was: neither replaced nor deleted, although the directory
-// would allow both.
+// A write-protected file is neither replaced nor deleted, although the
+// directory would allow both.
 void refuse_write_protected(const std::string& path) {
-    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS))
-        raise_dos_error(errno);
+    if (write_protected(path)) raise_dos_error(EACCES, path);
 }
 
-// Opens a regular file; a directory, pipe, device or socket is 1106 and is
-// never opened for writing (opening a pipe could block, a device could act).
-int open_regular(const std::string& name, int flags, mode_t mode = 0666) {
-    if (name.empty()) raise_dos_error(ENOENT);
-    struct stat st;
-    if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) raise_error(err::kDeviceNotFile);
-    int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+// Opens `path` without ever blocking (a pipe that turns up after a check
+// cannot hold the open) and keeps it only if it is a regular file: else
+// 1106. Errors name `shown`; a link met with O_NOFOLLOW is 7005.
+int open_checked(const std::string& path, int flags, const std::string& shown) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (errno == EISDIR || errno == ENXIO) raise_error(err::kDeviceNotFile);
-        raise_path_error(errno, name);
+        if (errno == EISDIR || errno == ENXIO) raise_error(err::kDeviceNotFile, shown);
+        if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) raise_dos_error(EACCES, shown);
+        raise_path_error(errno, shown);
     }
+    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        raise_error(err::kDeviceNotFile);
+        raise_error(err::kDeviceNotFile, shown);
     }
     int fl = fcntl(fd, F_GETFL);
     if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return fd;
 }
 
-std::string read_all(int fd) {
+// Opens a regular file; a directory, pipe, device or socket is 1106 and is
+// never opened for writing (opening a pipe could block, a device could act).
+int open_regular(const std::string& name, int flags) {
+    if (name.empty()) raise_dos_error(ENOENT);
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) raise_error(err::kDeviceNotFile, name);
+    return open_checked(name, flags, name);
+}
+
+std::string read_all(int fd, const std::string& name) {
     std::string text;
     struct stat st;
     if (fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
@@ -117,7 +134,7 @@ std::string read_all(int fd) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            raise_dos_error(errno);
+            raise_dos_error(errno, name);
         }
         if (n == 0) break;
         text.append(buf, static_cast<std::size_t>(n));
@@ -138,6 +155,21 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
+// The same from `offset` on, without moving the file position.
+// Async-signal-safe.
+int pwrite_all(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return 0;
+}
+
 // The name with every symbolic link along the last component followed, so
 // a save replaces the link's target and keeps the link. A dangling link
 // gives the name of the file it will create.
@@ -146,10 +178,10 @@ std::string resolve_links(const std::string& name) {
     for (int hop = 0;; ++hop) {
         struct stat st;
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        if (hop == kMaxLinkHops) raise_dos_error(ELOOP);
+        if (hop == kMaxLinkHops) raise_dos_error(ELOOP, name);
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
         ssize_t n = readlink(path.c_str(), target.data(), target.size());
-        if (n < 0) raise_dos_error(errno);
+        if (n < 0) raise_dos_error(errno, path);
         target.resize(static_cast<std::size_t>(n));
         path = (!target.empty() && target[0] == '/') ? target : split_path(path).first + target;
     }
@@ -183,20 +215,159 @@ std::string random_suffix() {
     return s;
 }
 
+// The canonical form of a directory ("" for the current one); none when it
+// cannot be resolved.
+std::optional<std::string> canonical_dir(const std::string& dir) {
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(dir.empty() ? "." : dir.c_str(), nullptr), &std::free);
+    if (!real) return std::nullopt;
+    return std::string(real.get());
+}
+
+// One of the program's own files: a symbolic link is followed only while
+// its target stays inside the file's directory, so that a link cannot make
+// the program write somewhere the user never meant.
+std::string own_target(const std::string& name) {
+    const std::string target = resolve_links(name);
+    if (target == name) return name;
+    const auto home = canonical_dir(split_path(name).first);
+    const auto there = canonical_dir(split_path(target).first);
+    const bool inside = home && there &&
+                        (*there == *home || there->rfind(*home == "/" ? *home : *home + "/", 0) == 0);
+    if (!inside) raise_dos_error(EACCES, name);
+    return target;
+}
+
+std::string resolve_target(const std::string& name, FileKind kind) {
+    return kind == FileKind::own ? own_target(name) : resolve_links(name);
+}
+
+// Removes the temporary files that killed saves of `base` left in the
+// directory. A save in progress holds a lock on its temporary file, so
+// only an abandoned one can be locked here.
+void remove_stale_temporaries(int dir_fd, const std::string& base) {
+    const std::string prefix = "." + base.substr(0, kMaxTempBase) + std::string(kTempMark);
+    int fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return;
+    DIR* d = fdopendir(fd);
+    if (d == nullptr) {
+        ::close(fd);
+        return;  // a directory we may not list keeps what it has
+    }
+    while (const dirent* entry = readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + kTempRandom || name.rfind(prefix, 0) != 0) continue;
+        const int t = openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (t < 0) continue;
+        struct stat st;
+        if (fstat(t, &st) == 0 && S_ISREG(st.st_mode) && flock(t, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dir_fd, entry->d_name, 0);
+        ::close(t);
+    }
+    closedir(d);
+}
+
+// The ending signals of a terminal, which must not stop a write in place
+// half way.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Writes `bytes` over the file on `fd` and cuts it to their length. When
+// `extend_to` is past the old length, the file is first filled with zeros
+// up to it (space that could not be reserved otherwise), and cut back if
+// that fails. On any failure the old text (`old`, when it could be read)
+// is written back. 0 or the errno of the failure. Async-signal-safe: it
+// runs in a forked child.
+int overwrite(int fd, std::string_view bytes, const std::string* old, off_t old_size, off_t extend_to) {
+    static const char zeros[65536] = {};
+    for (off_t at = old_size; at < extend_to;) {
+        const auto n = static_cast<std::size_t>(std::min<off_t>(extend_to - at, sizeof zeros));
+        if (int e = pwrite_all(fd, std::string_view(zeros, n), at); e != 0) {
+            (void)ftruncate(fd, old_size);
+            return e;
+        }
+        at += static_cast<off_t>(n);
+    }
+    int e = pwrite_all(fd, bytes, 0);
+    if (e == 0 && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) e = errno;
+    if (e == 0 && fsync(fd) != 0 && errno != EINVAL) e = errno;
+    if (e != 0 && old != nullptr) {
+        (void)pwrite_all(fd, *old, 0);
+        (void)ftruncate(fd, old_size);
+        (void)fsync(fd);
+    }
+    return e;
+}
+
+// Writes the file in place, as safely as a file can be written in place:
+// the space for the new text is reserved first, so a full disk fails
+// before a byte changes; the writing itself is done by a helper process
+// that ignores the terminal's ending signals, so a kill of the program
+// (SIGKILL included) cannot stop it half way: the file ends up old or new.
+// 0 or the errno of the failure.
+int write_in_place(int fd, bool readable, std::string_view bytes, off_t old_size) {
+    std::string old;
+    const std::string* keep = nullptr;
+    if (readable) {
+        try {
+            old = read_all(fd, {});
+            keep = &old;
+            old_size = static_cast<off_t>(old.size());
+        } catch (const RuntimeError&) {
+            // Without the old text there is no undo, only the reservation.
+        }
+    }
+    const auto size = static_cast<off_t>(bytes.size());
+    off_t extend_to = 0;
+    if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
+        const int e = errno;
+        if (e != EOPNOTSUPP && e != ENOSYS && e != EINVAL) return e;
+        extend_to = size;  // reserved by the helper, with zeros past the end
+    }
+    // The helper reports through a pipe, not its exit status, which a
+    // SIGCHLD ignored by whoever started the program would take away.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return overwrite(fd, bytes, keep, old_size, extend_to);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        for (int s : kEndingSignals) sigaction(s, &ignore, nullptr);
+        const int e = overwrite(fd, bytes, keep, old_size, extend_to);
+        [[maybe_unused]] const ssize_t n = ::write(report[1], &e, sizeof e);
+        _exit(0);
+    }
+    ::close(report[1]);
+    int e = 0;
+    if (pid < 0) {
+        e = overwrite(fd, bytes, keep, old_size, extend_to);
+    } else {
+        ssize_t n;
+        while ((n = ::read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+        }
+        if (n != static_cast<ssize_t>(sizeof e)) e = EIO;  // the helper was killed
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(report[0]);
+    return e;
+}
+
 struct CommitAttrs {
     std::optional<mode_t> mode;       // default: the original's, or a new file's
     const struct timespec* times = nullptr;  // access and modification time
 };
 
 // One safe save: a temporary file beside the target, renamed over it on
-// commit. Where the directory takes no new file, or the replacement could
-// not keep the original's owner, the original itself is written (in place).
-// Anything not committed is thrown away, leaving the original untouched.
+// commit. Where that cannot be done (the directory takes no new file, the
+// replacement could not keep the original's owner, or the file has other
+// names that must see the new text), the original itself is written, in
+// place and safely (write_in_place). Anything not committed is thrown
+// away, leaving the original untouched.
 class SafeWriter {
 public:
-    explicit SafeWriter(const std::string& name) {
+    SafeWriter(const std::string& name, FileKind kind) {
         try {
-            prepare(name);
+            prepare(name, kind);
         } catch (...) {
             abandon();
             throw;
@@ -207,27 +378,31 @@ public:
     SafeWriter& operator=(const SafeWriter&) = delete;
 
     void write(std::string_view bytes) {
-        if (int e = write_all(fd_, bytes); e != 0) raise_dos_error(e);
-        written_ += static_cast<off_t>(bytes.size());
+        if (method_ != SaveMethod::replaced) {
+            pending_.append(bytes);  // written whole, at the commit
+            return;
+        }
+        if (int e = write_all(fd_, bytes); e != 0) fail(e);
     }
 
     SaveMethod commit(const CommitAttrs& attrs = {}) {
-        if (in_place_) {
-            if (ftruncate(fd_, written_) != 0) fail(errno);
+        if (method_ != SaveMethod::replaced) {
+            if (int e = write_in_place(fd_, readable_, pending_, orig_.st_size); e != 0) fail(e);
             // The file keeps its identity; date and mode are a courtesy here.
             if (attrs.mode) (void)fchmod(fd_, *attrs.mode);
             if (attrs.times != nullptr) (void)futimens(fd_, attrs.times);
-            if (fsync(fd_) != 0 && errno != EINVAL) fail(errno);
-            close_fd();
+            const SaveMethod method = method_;
             abandon();
-            return SaveMethod::in_place;
+            return method;
         }
         mode_t mode = attrs.mode ? *attrs.mode : existed_ ? (orig_.st_mode & 07777) : (0666 & ~current_umask());
         if (fchmod(fd_, mode) != 0) fail(errno);
         if (attrs.times != nullptr && futimens(fd_, attrs.times) != 0) fail(errno);
         if (fsync(fd_) != 0 && errno != EINVAL) fail(errno);
-        close_fd();
-        if (renameat(dir_fd_, temp_.c_str(), dir_fd_, base_.c_str()) != 0) fail(errno == ENOENT ? ENOTDIR : errno);
+        // Renamed while still open and locked, so no other save takes it
+        // for an abandoned one.
+        if (renameat(dir_fd_, temp_.c_str(), dir_fd_, base_.c_str()) != 0)
+            fail(errno == ENOENT ? ENOTDIR : errno);
         temp_.clear();
         (void)fsync(dir_fd_);  // best effort: the rename itself is done
         abandon();
@@ -241,50 +416,51 @@ public:
         temp_.clear();
         if (dir_fd_ >= 0) ::close(dir_fd_);
         dir_fd_ = -1;
+        std::string().swap(pending_);
     }
 
 private:
-    void prepare(const std::string& name) {
+    void prepare(const std::string& name, FileKind kind) {
         if (name.empty()) raise_dos_error(ENOENT);
-        std::string target = resolve_links(name);
-        auto [dir, base] = split_path(target);
+        target_ = resolve_target(name, kind);
+        auto [dir, base] = split_path(target_);
         struct stat st;
-        if (lstat(target.c_str(), &st) == 0) {
-            if (!S_ISREG(st.st_mode)) raise_error(err::kDeviceNotFile);
-            refuse_write_protected(target);
+        if (lstat(target_.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) raise_error(err::kDeviceNotFile, target_);
+            refuse_write_protected(target_);
             existed_ = true;
             orig_ = st;
         } else if (errno != ENOENT) {
-            raise_path_error(errno, target);
+            raise_path_error(errno, target_);
         }
-        if (base.empty()) raise_dos_error(ENOTDIR);
+        if (base.empty()) raise_dos_error(ENOTDIR, target_);
         base_ = base;
 
         std::string dir_path = dir.empty() ? "." : dir;
         dir_fd_ = ::open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir_fd_ < 0 && errno == EACCES) dir_fd_ = ::open(dir_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dir_fd_ < 0) raise_dos_error(errno == ENOENT ? ENOTDIR : errno);
+        if (dir_fd_ < 0) raise_dos_error(errno == ENOENT ? ENOTDIR : errno, dir_path);
+        remove_stale_temporaries(dir_fd_, base_);
+
+        // A file with other names is written in place, so that every name
+        // sees the new text.
+        if (existed_ && orig_.st_nlink > 1 && open_in_place(SaveMethod::in_place_linked)) return;
 
         int fd = -1;
         std::string temp;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            temp = "." + base.substr(0, 200) + "." + random_suffix();
+            temp = "." + base.substr(0, kMaxTempBase) + std::string(kTempMark) + random_suffix();
             fd = openat(dir_fd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd >= 0 || errno != EEXIST) break;
         }
         if (fd < 0) {
             int e = errno;
-            if (existed_ && (e == EACCES || e == EPERM)) {
-                fd_ = open_in_place();
-                if (fd_ >= 0) {
-                    in_place_ = true;
-                    return;
-                }
-            }
-            raise_dos_error(e);
+            if (existed_ && (e == EACCES || e == EPERM) && open_in_place(SaveMethod::in_place)) return;
+            raise_dos_error(e, target_);
         }
         fd_ = fd;
         temp_ = temp;
+        (void)flock(fd_, LOCK_EX);
 
         if (existed_) {
             struct stat ts;
@@ -292,50 +468,57 @@ private:
                 fchown(fd_, orig_.st_uid, orig_.st_gid) != 0) {
                 // Renaming would hand the file to us: keep it the owner's by
                 // writing into it, where that is allowed.
-                int in_place = open_in_place();
-                if (in_place >= 0) {
-                    ::close(fd_);
-                    unlinkat(dir_fd_, temp_.c_str(), 0);
-                    temp_.clear();
-                    fd_ = in_place;
-                    in_place_ = true;
+                const int replacement = fd_;
+                const std::string replacement_name = temp_;
+                if (open_in_place(SaveMethod::in_place_owner)) {
+                    ::close(replacement);
+                    unlinkat(dir_fd_, replacement_name.c_str(), 0);
                 }
             }
         }
     }
 
-    int open_in_place() {
-        int fd = openat(dir_fd_, base_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return -1;
+    // Opens the original for writing in place; false (and nothing changed)
+    // when it cannot be opened or is no longer the file that was checked.
+    bool open_in_place(SaveMethod method) {
+        const int flags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+        bool readable = true;
+        int fd = openat(dir_fd_, base_.c_str(), O_RDWR | flags);
+        if (fd < 0 && errno == EACCES) {
+            readable = false;
+            fd = openat(dir_fd_, base_.c_str(), O_WRONLY | flags);
+        }
+        if (fd < 0) return false;
         struct stat st;
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != orig_.st_ino || st.st_dev != orig_.st_dev) {
             ::close(fd);
-            return -1;
+            return false;
         }
         int fl = fcntl(fd, F_GETFL);
         if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-        return fd;
-    }
-
-    void close_fd() {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) fail(errno);
+        fd_ = fd;
+        temp_.clear();
+        readable_ = readable;
+        method_ = method;
+        orig_ = st;
+        return true;
     }
 
     [[noreturn]] void fail(int e) {
         abandon();
-        raise_dos_error(e);
+        raise_dos_error(e, target_);
     }
 
+    std::string target_;
     std::string base_;
     std::string temp_;
+    std::string pending_;  // in place: the text, written at the commit
     int dir_fd_ = -1;
     int fd_ = -1;
-    bool in_place_ = false;
+    bool readable_ = false;
+    SaveMethod method_ = SaveMethod::replaced;
     bool existed_ = false;
     struct stat orig_ {};
-    off_t written_ = 0;
 };
 
 enum class Mode { closed, read, write, append, modify };
@@ -381,7 +564,7 @@ struct Files::Slot {
     bool dirty = false;
     int fd = -1;  // append
     std::unique_ptr<SafeWriter> writer;  // write: prepared on open
-    bool in_place = false;
+    SaveMethod last_save = SaveMethod::replaced;
 
     void reset() noexcept {
         if (fd >= 0) ::close(fd);
@@ -394,6 +577,21 @@ struct Files::Slot {
         mode = Mode::closed;
     }
 };
+
+namespace {
+
+// The datafile is the user's note; the other symbols are the program's.
+FileKind kind_of(FileSym sym) { return sym == FileSym::datafile ? FileKind::note : FileKind::own; }
+
+// An existing file opened to be changed: never a write-protected one.
+int open_for_change(const std::string& name, FileKind kind, int flags) {
+    if (kind == FileKind::own) return open_own_file(name, flags);
+    if (name.empty()) raise_dos_error(ENOENT);
+    refuse_write_protected(name);
+    return open_regular(name, flags);
+}
+
+}  // namespace
 
 Files::Files() {
     for (auto& s : slots_) s = std::make_unique<Slot>();
@@ -411,44 +609,44 @@ void Files::open_read(FileSym sym, const std::string& name) {
     if (s.mode != Mode::closed) raise_error(err::kFileAlreadyOpen);
     int fd = open_regular(name, O_RDONLY);
     FdCloser closer(fd);
-    s.content = read_all(fd);
+    s.content = read_all(fd, name);
     s.name = name;
     s.pos = 0;
-    s.in_place = false;
+    s.last_save = SaveMethod::replaced;
     s.mode = Mode::read;
 }
 
 void Files::open_write(FileSym sym, const std::string& name) {
     Slot& s = slot(sym);
     if (s.mode != Mode::closed) raise_error(err::kFileAlreadyOpen);
-    s.writer = std::make_unique<SafeWriter>(name);
+    s.writer = std::make_unique<SafeWriter>(name, kind_of(sym));
     s.name = name;
     s.content.clear();
     s.pos = 0;
-    s.in_place = false;
+    s.last_save = SaveMethod::replaced;
     s.mode = Mode::write;
 }
 
 void Files::open_append(FileSym sym, const std::string& name) {
     Slot& s = slot(sym);
     if (s.mode != Mode::closed) raise_error(err::kFileAlreadyOpen);
-    s.fd = open_regular(name, O_WRONLY | O_APPEND | O_CREAT);
+    s.fd = open_for_change(name, kind_of(sym), O_WRONLY | O_APPEND | O_CREAT);
     s.name = name;
     s.pos = 0;
-    s.in_place = false;
+    s.last_save = SaveMethod::replaced;
     s.mode = Mode::append;
 }
 
 void Files::open_modify(FileSym sym, const std::string& name) {
     Slot& s = slot(sym);
     if (s.mode != Mode::closed) raise_error(err::kFileAlreadyOpen);
-    int fd = open_regular(name, O_RDWR | O_CREAT);
+    int fd = open_for_change(name, kind_of(sym), O_RDWR | O_CREAT);
     FdCloser closer(fd);
-    s.content = read_all(fd);
+    s.content = read_all(fd, name);
     s.name = name;
     s.pos = 0;
     s.dirty = false;
-    s.in_place = false;
+    s.last_save = SaveMethod::replaced;
     s.mode = Mode::modify;
 }
 
@@ -473,17 +671,17 @@ void Files::close_file(FileSym sym) {
         if (fsync(fd) != 0 && errno != EINVAL) {
             int e = errno;
             ::close(fd);
-            raise_dos_error(e);
+            raise_dos_error(e, name);
         }
-        if (::close(fd) != 0 && errno != EINTR) raise_dos_error(errno);
+        if (::close(fd) != 0 && errno != EINTR) raise_dos_error(errno, name);
         return;
     }
     case Mode::write:
         writer->write(content);
-        s.in_place = writer->commit() == SaveMethod::in_place;
+        s.last_save = writer->commit();
         return;
     case Mode::modify:
-        if (dirty) s.in_place = write_file_atomically(name, content) == SaveMethod::in_place;
+        if (dirty) s.last_save = write_file_atomically(name, content, kind_of(sym));
         return;
     }
 }
@@ -492,7 +690,7 @@ void Files::discard_file(FileSym sym) { slot(sym).reset(); }
 
 bool Files::is_open(FileSym sym) const { return slot(sym).mode != Mode::closed; }
 
-bool Files::wrote_in_place(FileSym sym) const { return slot(sym).in_place; }
+SaveMethod Files::last_save(FileSym sym) const { return slot(sym).last_save; }
 
 void Files::set_file_pos(FileSym sym, double position, int mode) {
     Slot& s = slot(sym);
@@ -507,7 +705,7 @@ void Files::set_file_pos(FileSym sym, double position, int mode) {
     case 2:
         if (s.mode == Mode::append) {
             struct stat st;
-            if (fstat(s.fd, &st) != 0) raise_dos_error(errno);
+            if (fstat(s.fd, &st) != 0) raise_dos_error(errno, s.name);
             base = static_cast<double>(st.st_size);
         } else {
             base = static_cast<double>(s.content.size());
@@ -517,7 +715,8 @@ void Files::set_file_pos(FileSym sym, double position, int mode) {
         raise_dos_error(EINVAL);
     }
     double target = base + std::trunc(position);
-    if (!std::isfinite(target) || target < 0 || target > static_cast<double>(kMaxHeldBytes)) raise_dos_error(EINVAL);
+    if (!std::isfinite(target) || target < 0 || target > static_cast<double>(kMaxHeldBytes))
+        raise_dos_error(EINVAL, s.name);
     s.pos = static_cast<std::size_t>(target);
 }
 
@@ -528,12 +727,19 @@ void Files::write(FileSym sym, std::string_view bytes) {
         raise_error(err::kFileNotOpen);
     case Mode::read:
         raise_error(err::kWriteReadOnly);
-    case Mode::append:
-        if (int e = write_all(s.fd, bytes); e != 0) raise_dos_error(e);
+    case Mode::append: {
+        // Whole or not at all: a failed write is cut off again.
+        struct stat st;
+        const bool sized = fstat(s.fd, &st) == 0;
+        if (int e = write_all(s.fd, bytes); e != 0) {
+            if (sized) (void)ftruncate(s.fd, st.st_size);
+            raise_dos_error(e, s.name);
+        }
         return;
+    }
     case Mode::write:
     case Mode::modify:
-        if (s.pos + bytes.size() > kMaxHeldBytes) raise_dos_error(EFBIG);
+        if (s.pos + bytes.size() > kMaxHeldBytes) raise_dos_error(EFBIG, s.name);
         if (s.pos > s.content.size()) s.content.resize(s.pos, '\0');
         s.content.replace(s.pos, std::min(bytes.size(), s.content.size() - s.pos), bytes);
         s.pos += bytes.size();
@@ -580,23 +786,32 @@ bool file_exists(const std::string& name) {
     return !name.empty() && lstat(name.c_str(), &st) == 0;
 }
 
+bool write_protected(const std::string& name) {
+    struct stat st;
+    if (name.empty() || stat(name.c_str(), &st) != 0) return false;
+    // access() answers yes to root whatever the mode bits say.
+    if ((st.st_mode & 0222) == 0) return true;
+    return faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0 &&
+           (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
 void delete_file(const std::string& name) {
     struct stat st;
     if (lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) refuse_write_protected(name);
     if (unlink(name.c_str()) == 0) return;
     int e = errno;
     if (e == ENOENT) return;
-    if (e == EISDIR || (lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) raise_error(err::kDeviceNotFile);
-    raise_dos_error(e);
+    if (e == EISDIR || (lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) raise_error(err::kDeviceNotFile, name);
+    raise_dos_error(e, name);
 }
 
 void rename_file(const std::string& from, const std::string& to) {
     auto fail = [&](int e) {
         struct stat st;
         if (e == ENOENT) raise_path_error(e, lstat(from.c_str(), &st) != 0 ? from : to);
-        raise_dos_error(e);
+        raise_dos_error(e, to);
     };
-    if (from.empty() || to.empty()) raise_dos_error(ENOENT);
+    if (from.empty() || to.empty()) raise_dos_error(ENOENT, from.empty() ? from : to);
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
     int e = errno;
     if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP) fail(e);
@@ -623,17 +838,17 @@ void copy_file(const std::string& from, const std::string& to) {
     int src = open_regular(from, O_RDONLY);
     FdCloser closer(src);
     struct stat st;
-    if (fstat(src, &st) != 0) raise_dos_error(errno);
+    if (fstat(src, &st) != 0) raise_dos_error(errno, from);
     struct stat dst;
     if (!to.empty() && stat(to.c_str(), &dst) == 0 && dst.st_dev == st.st_dev && dst.st_ino == st.st_ino) return;
 
-    SafeWriter out(to);
+    SafeWriter out(to, FileKind::note);
     std::string buf(1 << 17, '\0');
     for (;;) {
         ssize_t n = ::read(src, buf.data(), buf.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            raise_dos_error(errno);
+            raise_dos_error(errno, from);
         }
         if (n == 0) break;
         out.write(std::string_view(buf.data(), static_cast<std::size_t>(n)));
@@ -642,10 +857,46 @@ void copy_file(const std::string& from, const std::string& to) {
     out.commit({static_cast<mode_t>(st.st_mode & 0777), times});
 }
 
-std::string read_file_text(const std::string& name) {
+namespace {
+
+FileStamp stamp_of(const struct stat& st) {
+    FileStamp s;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modified = st.st_mtim;
+    return s;
+}
+
+}  // namespace
+
+std::string read_file_text(const std::string& name, FileStamp* stamp) {
     int fd = open_regular(name, O_RDONLY);
     FdCloser closer(fd);
-    return read_all(fd);
+    if (stamp != nullptr) {
+        struct stat st;
+        if (fstat(fd, &st) != 0) raise_dos_error(errno, name);
+        *stamp = stamp_of(st);
+    }
+    return read_all(fd, name);
+}
+
+std::optional<FileStamp> file_stamp(const std::string& name) {
+    struct stat st;
+    if (name.empty() || stat(name.c_str(), &st) != 0) return std::nullopt;
+    return stamp_of(st);
+}
+
+int open_own_file(const std::string& name, int flags) {
+    if (name.empty()) raise_dos_error(ENOENT);
+    const std::string target = own_target(name);
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) raise_error(err::kDeviceNotFile, name);
+        refuse_write_protected(target);
+    }
+    // No link is followed past the check.
+    return open_checked(target, flags | O_NOFOLLOW, name);
 }
 
 bool matches_mask(std::string_view mask, std::string_view name) {
@@ -662,7 +913,7 @@ std::vector<std::string> find_files(const std::string& pattern) {
     std::string dir_path = dir.empty() ? "." : dir;
 
     DIR* d = opendir(dir_path.c_str());
-    if (d == nullptr) raise_dos_error(errno == ENOENT ? ENOTDIR : errno);
+    if (d == nullptr) raise_dos_error(errno == ENOENT ? ENOTDIR : errno, dir_path);
     std::vector<std::string> names;
     int dfd = dirfd(d);
     errno = 0;
@@ -682,8 +933,8 @@ std::vector<std::string> find_files(const std::string& pattern) {
     return names;
 }
 
-SaveMethod write_file_atomically(const std::string& path, std::string_view bytes) {
-    SafeWriter out(path);
+SaveMethod write_file_atomically(const std::string& path, std::string_view bytes, FileKind kind) {
+    SafeWriter out(path, kind);
     out.write(bytes);
     return out.commit();
 }

@@ -2,8 +2,17 @@
 // time, opened and closed by name), and the whole-file operations copy,
 // rename, delete and directory search. Every save, copy included, writes a
 // temporary file beside the target and renames it over the original, so an
-// interrupted or failed save never leaves half a file behind.
+// interrupted or failed save never leaves half a file behind. Where that
+// cannot be done, the file is written in place, but only after its space is
+// reserved and by a helper process that a kill of the program cannot stop:
+// the file ends up old or new, never a mix.
+//
+// A temporary file is named ".NAME.dietrak-tmp-XXXXXX" (six random
+// characters); the next save of NAME removes one that a killed save left.
 #pragma once
+
+#include <sys/types.h>
+#include <time.h>
 
 #include <array>
 #include <memory>
@@ -16,10 +25,32 @@ namespace dt {
 
 enum class FileSym { datafile, colrfile, headfile, pattern };
 
+// Whose file a save writes. A note of the user's follows a symbolic link
+// wherever it leads and replaces the link's target. The program's own files
+// ("colorcfg.dat", "pattern", "food52.cfg", "orvane.log") follow a link only
+// while it stays inside their directory; one that leaves it is 7005. Both
+// are regular files only, and never written over when write-protected.
+enum class FileKind { note, own };
+
 // How a save reached the disk.
 enum class SaveMethod {
-    replaced,  // a temporary file was renamed over the original
-    in_place,  // the directory takes no new file: the original was overwritten
+    replaced,         // a temporary file was renamed over the original
+    in_place,         // the directory takes no new file: the original was overwritten
+    in_place_owner,   // a new file could not have kept the original's owner
+    in_place_linked,  // the file has other names (hard links), which all see the new text
+};
+
+// What a file looked like when it was read, to tell later whether another
+// program has changed it since.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    friend bool operator==(const FileStamp& a, const FileStamp& b) {
+        return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+    }
 };
 
 class Files {
@@ -33,9 +64,12 @@ public:
     void open_read(FileSym, const std::string& name);
     // Creates or empties the file - as the program sees it. The original is
     // replaced only when close_file commits; until then it is untouched. A
-    // file we may not write is write-protected (7005), as on DOS.
+    // write-protected file (see write_protected) is 7005, as on DOS. The
+    // datafile is the user's note; the other symbols are the program's own
+    // files (FileKind).
     void open_write(FileSym, const std::string& name);
-    // Creates the file when missing; every write goes to its end at once.
+    // Creates the file when missing; every write goes to its end at once,
+    // whole or not at all.
     void open_append(FileSym, const std::string& name);
     // Creates the file when missing; reads and writes from the start. The
     // changes are saved like open_write's on close_file, and only if there
@@ -50,9 +84,9 @@ public:
     void discard_file(FileSym);
 
     bool is_open(FileSym) const;
-    // Whether the last commit of the symbol had to overwrite the file in
-    // place because its directory would take no temporary file.
-    bool wrote_in_place(FileSym) const;
+    // How the last commit of the symbol reached the disk.
+    SaveMethod last_save(FileSym) const;
+    bool wrote_in_place(FileSym s) const { return last_save(s) != SaveMethod::replaced; }
 
     // mode 0 from the start, 1 from the current position, 2 from the end.
     void set_file_pos(FileSym, double position, int mode);
@@ -73,9 +107,14 @@ private:
 // Whether the name is taken: any directory entry, a directory or a dangling
 // symbolic link included, so that a check before rename_file agrees with it.
 bool file_exists(const std::string& name);
-// A missing file is no error; a directory is 1106; a file we may not write
-// is write-protected (7005). A symbolic link is removed, not what it points
-// to.
+// Whether a file may not be written: it has no write bit at all (so for
+// root too, as DOS's read-only attribute was for everyone), or its user may
+// not write it, or it lies on a read-only file system. A missing file is
+// not write-protected.
+bool write_protected(const std::string& name);
+
+// A missing file is no error; a directory is 1106; a write-protected file
+// is 7005. A symbolic link is removed, not what it points to.
 void delete_file(const std::string& name);
 // Never replaces an existing entry (7080), and no other process can slip
 // one in between the check and the rename.
@@ -85,8 +124,14 @@ void rename_file(const std::string& from, const std::string& to);
 // 7005. Copying a file onto itself,
 // under any name (./x, a symbolic or hard link), does nothing.
 void copy_file(const std::string& from, const std::string& to);
-// The whole file, bytes as they are.
-std::string read_file_text(const std::string& name);
+// The whole file, bytes as they are, and what the file looked like then.
+std::string read_file_text(const std::string& name, FileStamp* stamp = nullptr);
+// What the file (a link followed) looks like now; none when it is gone.
+std::optional<FileStamp> file_stamp(const std::string& name);
+// Opens one of the program's own files for writing (flags as for open(2)),
+// by the rules of FileKind::own, without ever blocking on a pipe or device.
+// Returns the descriptor.
+int open_own_file(const std::string& name, int flags);
 
 // The non-directory entries of a directory that match a mask, names only,
 // sorted. The pattern is a directory part (may be empty: the current
@@ -99,13 +144,14 @@ std::vector<std::string> find_files(const std::string& pattern);
 bool matches_mask(std::string_view mask, std::string_view name);
 
 // The safe save in one call.
-SaveMethod write_file_atomically(const std::string& path, std::string_view bytes);
+SaveMethod write_file_atomically(const std::string& path, std::string_view bytes, FileKind kind = FileKind::note);
 
 // The DOS error code for an errno value: 2 file not found, 3 path not found,
 // 4 too many open files, 5 access denied, 39 disk full, 80 file exists,
 // 31 general failure for everything else.
 int dos_error_code(int errno_value);
-// Run-time error 7000 + dos_error_code(errno_value).
-[[noreturn]] void raise_dos_error(int errno_value);
+// Run-time error 7000 + dos_error_code(errno_value), naming the path that
+// failed.
+[[noreturn]] void raise_dos_error(int errno_value, std::string path = {});
 
 }  // namespace dt

@@ -79,7 +79,7 @@ void change_dir(const std::string& path) {
     if (path.empty()) return;
     if (chdir(expand_home(path).c_str()) != 0) {
         // A directory that is not there is a path, not a file, not found.
-        raise_dos_error(errno == ENOENT ? ENOTDIR : errno);
+        raise_dos_error(errno == ENOENT ? ENOTDIR : errno, path);
     }
 }
 

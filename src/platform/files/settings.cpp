@@ -85,7 +85,7 @@ void save_settings(const std::string& path, const Settings& settings) {
     text += "insert_mode=" + std::string(settings.insert_mode ? "on" : "off") + "\n";
     text += "tab_width=" + std::to_string(settings.tab_width) + "\n";
     text += "last_search=" + escape(settings.last_search) + "\n";
-    write_file_atomically(path, text);
+    write_file_atomically(path, text, FileKind::own);
 }
 
 }  // namespace dt

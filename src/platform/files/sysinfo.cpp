@@ -53,7 +53,7 @@ std::string real_current_dir() {
 // Walks up until the device changes: the fallback when /proc is absent.
 std::string mount_point_by_device(const std::string& dir) {
     struct stat st;
-    if (stat(dir.c_str(), &st) != 0) raise_dos_error(errno);
+    if (stat(dir.c_str(), &st) != 0) raise_dos_error(errno, dir);
     std::string path = dir;
     while (path != "/") {
         std::string parent = split_path(path).first;

@@ -33,7 +33,7 @@ struct Restore {
 };
 Restore g_restore;
 
-constexpr std::array<int, 3> kEnding = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> kEnding = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array<int, 5> kCrash = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void wake() {

@@ -1,8 +1,8 @@
 // Signals of a full-screen terminal program. Ending signals (SIGINT,
-// SIGTERM, SIGHUP) set a flag and give the terminal back at once; the main
-// loop notices the flag and ends in order. A crash gives the terminal back
-// and dies as it would have, core dump included. A resize sets a flag for
-// the terminal backend. SIGPIPE is ignored.
+// SIGTERM, SIGHUP, SIGQUIT) set a flag and give the terminal back at once;
+// the main loop notices the flag and ends in order. A crash gives the
+// terminal back and dies as it would have, core dump included. A resize
+// sets a flag for the terminal backend. SIGPIPE is ignored.
 #pragma once
 
 #include <signal.h>
