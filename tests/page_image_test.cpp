@@ -96,9 +96,11 @@ TEST_P(Pressed, KeepsEveryLine) {
     ASSERT_EQ(r.height, height);
     const auto shapes = g.shape_pixels();
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            if (shapes[static_cast<std::size_t>(y * 640 + x)] & Graphics::kStroke)
+        for (int x = 0; x < 640; ++x) {
+            if (shapes[static_cast<std::size_t>(y * 640 + x)] & Graphics::kStroke) {
                 ASSERT_EQ(r.at(80 + x, row(y)), kInk) << "line pixel " << x << ", " << y;
+            }
+        }
     // The base line is one row, no thicker.
     EXPECT_NE(r.at(80 + 300, row(359) - 1), kInk);
     EXPECT_NE(r.at(80 + 300, row(359) + 1), kInk);

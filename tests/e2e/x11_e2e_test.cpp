@@ -173,7 +173,9 @@ protected:
                     ++checked;
                     green += shows(s, sx, sy, gfx::kGreen);
                 }
-            if (checked > 0) EXPECT_EQ(green, checked) << what << ": front of bar " << bar;
+            if (checked > 0) {
+                EXPECT_EQ(green, checked) << what << ": front of bar " << bar;
+            }
         }
         // "Calories" at cell (7, 20), glyph pixel for glyph pixel.
         const std::string calories = "Calories";
@@ -195,6 +197,17 @@ protected:
         return s;
     }
 
+    void expect_image_then_text_screen(Kind kind, const ImageArea& area, const std::string& what) {
+        XTerminal& t = open(kind);
+        to_first_chart(t);
+        const Screenshot page = expect_page_image(t, area, what);
+        const Screenshot after = after_key(t, "e", page);
+        keep(after, "after-e");
+        const Screenshot expected = entry_after_symbol_page(kind);
+        keep(expected, "after-e-from-symbols");
+        EXPECT_TRUE(after == expected) << "after \"e\" the text screen stands as it would without the image";
+    }
+
     // Pressed pages keep the rows of their glyphs whole below the text's top.
     static std::pair<int, int> at_glyph(const Expected& e, int x, int y, int text_top) {
         if (e.at.scale > 0) return e.screen(x, y);
@@ -213,28 +226,15 @@ const ImageArea kXtermArea{ImageProtocol::sixel, 800, 480, 24};
 // 10 x 19 cells: 800 x 475, fewer rows than the page.
 const ImageArea kKittyArea{ImageProtocol::kitty, 800, 475, 25};
 
-// After "e" the screen must be exactly what the same keys leave where the
-// page was shown as symbols: no trace of the image, the text screen whole.
+// The page as an image, then "e": the screen must be exactly what the same
+// keys leave where the page was shown as symbols, with no trace of the
+// image and the text screen whole.
 TEST_F(RealTerminals, XtermAsAVt340ShowsThePageInSixelsAndTheTextScreenAfter) {
-    XTerminal& t = open(Kind::xterm_vt340);
-    to_first_chart(t);
-    const Screenshot page = expect_page_image(t, kXtermArea, "sixels");
-    const Screenshot after = after_key(t, "e", page);
-    keep(after, "after-e");
-    const Screenshot expected = entry_after_symbol_page(Kind::xterm_vt340);
-    keep(expected, "after-e-from-symbols");
-    EXPECT_TRUE(after == expected) << "after \"e\" the text screen stands as it would without the image";
+    expect_image_then_text_screen(Kind::xterm_vt340, kXtermArea, "sixels");
 }
 
 TEST_F(RealTerminals, KittyShowsThePageInItsProtocolAndTheTextScreenAfter) {
-    XTerminal& t = open(Kind::kitty);
-    to_first_chart(t);
-    const Screenshot page = expect_page_image(t, kKittyArea, "kitty");
-    const Screenshot after = after_key(t, "e", page);
-    keep(after, "after-e");
-    const Screenshot expected = entry_after_symbol_page(Kind::kitty);
-    keep(expected, "after-e-from-symbols");
-    EXPECT_TRUE(after == expected) << "after \"e\" the text screen stands as it would without the image";
+    expect_image_then_text_screen(Kind::kitty, kKittyArea, "kitty");
 }
 
 TEST_F(RealTerminals, PlainXtermShowsTheSymbolPageAsIfToldTo) {

@@ -352,6 +352,12 @@ void CursesTerminal::check_size(bool force) {
     }
 }
 
+// Bytes straight to the terminal, after what ncurses has written.
+void CursesTerminal::send(std::string_view bytes) {
+    std::fflush(out_file_);
+    write_all(out_fd_, bytes);
+}
+
 void CursesTerminal::redraw() {
     if (finished_ || suspended_) return;
     set_term(screen_);

@@ -84,6 +84,7 @@ private:
     std::string last_screen_text() const;
     char32_t shown_char(char32_t c) const;
     void put_row(int row, const Cell* cells);
+    void send(std::string_view bytes);
     short pair_of(int fg, int bg) const;
 
     screen* screen_ = nullptr;

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/terminal/curses_terminal.h"
@@ -31,15 +30,6 @@ constexpr std::chrono::milliseconds kAnswerTime{100};
 // none: the page at its own size.
 constexpr int kGuessedCellWidth = 8;
 constexpr int kGuessedCellHeight = 20;
-
-void write_all(int fd, std::string_view s) {
-    while (!s.empty()) {
-        const ssize_t n = write(fd, s.data(), s.size());
-        if (n > 0) s.remove_prefix(static_cast<std::size_t>(n));
-        else if (n < 0 && errno == EINTR) continue;
-        else return;
-    }
-}
 
 }  // namespace
 
@@ -76,10 +66,9 @@ void CursesTerminal::find_image_protocol() {
 // that comes too late is dropped there.
 void CursesTerminal::ask_terminal() {
     set_term(screen_);
-    std::fflush(out_file_);
     while (decoder_.next_sequence()) {
     }
-    write_all(out_fd_, image_query());
+    send(image_query());
     const auto give_up = Clock::now() + kAnswerTime;
     for (;;) {
         while (auto s = decoder_.next_sequence())
@@ -166,8 +155,7 @@ bool CursesTerminal::draw_image() {
     show_cursor(false);
     wnoutrefresh(stdscr);
     doupdate();
-    std::fflush(out_file_);
-    write_all(out_fd_, image_sequence(*area, image));
+    send(image_sequence(*area, image));
     image_shown_ = true;
     image_area_ = *area;
     drawn_valid_ = false;
@@ -181,8 +169,7 @@ bool CursesTerminal::draw_image() {
 void CursesTerminal::take_image_off_screen() {
     if (!image_shown_) return;
     image_shown_ = false;
-    std::fflush(out_file_);
-    write_all(out_fd_, image_removal(image_area_.protocol));
+    send(image_removal(image_area_.protocol));
     set_term(screen_);
     clearok(curscr, TRUE);
     drawn_valid_ = false;
