@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/terminal/image_protocols.h"
@@ -166,29 +167,28 @@ std::string sixel_image(const PageRaster& r) {
     for (int c = 0; c < 16; ++c)
         if (used[static_cast<std::size_t>(c)]) out += sixel_register(c);
 
+    // Per colour, the six-bit column of each x in the band.
     const auto width = static_cast<std::size_t>(r.width);
-    std::array<std::vector<std::uint8_t>, 16> masks;
-    for (auto& m : masks) m.resize(width);
+    std::vector<std::uint8_t> masks(16 * width);
+    auto mask_row = [&](int c) { return masks.data() + static_cast<std::size_t>(c) * width; };
     for (int top = 0; top < r.height; top += 6) {
         const int rows = std::min(6, r.height - top);
-        std::array<int, 16> count{};
-        for (int c = 0; c < 16; ++c)
-            if (used[static_cast<std::size_t>(c)]) std::fill(masks[static_cast<std::size_t>(c)].begin(), masks[static_cast<std::size_t>(c)].end(), 0);
+        std::fill(masks.begin(), masks.end(), 0);
         for (int k = 0; k < rows; ++k) {
             const std::uint8_t* row = r.colours.data() + static_cast<std::size_t>(top + k) * width;
             const auto bit = static_cast<std::uint8_t>(1 << k);
-            for (std::size_t x = 0; x < width; ++x) {
-                const int c = row[x] & 15;
-                masks[static_cast<std::size_t>(c)][x] |= bit;
-                ++count[static_cast<std::size_t>(c)];
-            }
+            for (std::size_t x = 0; x < width; ++x) masks[(row[x] & 15u) * width + x] |= bit;
         }
+        std::array<int, 16> count{};
+        for (int c = 0; c < 16; ++c)
+            if (used[static_cast<std::size_t>(c)])
+                for (std::size_t x = 0; x < width; ++x) count[static_cast<std::size_t>(c)] += std::popcount(mask_row(c)[x]);
         const auto base = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
         out += '#' + std::to_string(base);
         put_run(out, r.width, static_cast<char>(63 + (1 << rows) - 1));
         for (int c = 0; c < 16; ++c) {
             if (c == base || count[static_cast<std::size_t>(c)] == 0) continue;
-            const auto& m = masks[static_cast<std::size_t>(c)];
+            const std::uint8_t* m = mask_row(c);
             std::size_t end = width;
             while (end > 0 && m[end - 1] == 0) --end;
             out += "$#" + std::to_string(c);

@@ -65,9 +65,9 @@ public:
     // the first time an image is to be shown.
     bool show_image(ImageMaker make, Cell rest) override;
     void remove_image() override;
-    ImageProtocol image_protocol();
 
 private:
+    ImageProtocol image_protocol();
     void find_image_protocol();
     void ask_terminal();
     std::pair<int, int> cell_pixels() const;
