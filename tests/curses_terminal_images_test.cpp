@@ -137,6 +137,28 @@ TEST_F(Images, SixelsOverTheTextAreaAboveALastRowLeftAsText) {
     EXPECT_EQ(pty->queries(), 1);
 }
 
+TEST_F(Images, AScreenLaidOverTheImageShowsAndTheImageComesBack) {
+    reply = kKittyTerminal;
+    start();
+    ASSERT_TRUE(show());
+    const Grid page = text_screen(U"THE PAGE IN SYMBOLS");
+    term->present(page, {3, 5, false});
+    EXPECT_FALSE(pty->output_has("THE PAGE IN SYMBOLS", 200ms)) << "the image stands for it";
+
+    // A dialog over the page (Alt-P): the image makes way for it.
+    Grid dialog = page;
+    dialog.at(10, 10) = {U'D', 0x70};
+    term->present(dialog, {10, 10, false});
+    EXPECT_TRUE(pty->output_has("\x1b_Ga=d,d=I,i=1702"));
+    EXPECT_TRUE(pty->output_has("THE PAGE IN SYMBOLS"));
+    EXPECT_EQ(areas.size(), 1u);
+
+    // The page again: the image again.
+    term->present(page, {3, 5, false});
+    EXPECT_TRUE(pty->output_has("\x1b_Ga=T,"));
+    EXPECT_EQ(areas.size(), 2u);
+}
+
 TEST_F(Images, KittyOverAllRowsAndDeletedAfterwards) {
     reply = kKittyTerminal;
     start(25, 80, 800, 475);

@@ -249,7 +249,7 @@ void CursesTerminal::present(const Grid& grid, ScreenCursor cursor) {
     if (finished_ || suspended_ || pending_termination()) return;
     set_term(screen_);
     check_size(false);
-    if (!small_ && !image_shown_) draw();
+    if (!small_ && !present_image()) draw();
 }
 
 // One screen row of `cells` into ncurses.

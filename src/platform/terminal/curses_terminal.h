@@ -68,6 +68,8 @@ public:
 
 private:
     ImageProtocol image_protocol();
+    bool image_wanted() const;
+    bool present_image();
     void find_image_protocol();
     void ask_terminal();
     std::pair<int, int> cell_pixels() const;
@@ -125,6 +127,7 @@ private:
     bool images_told_ = false;  // by $DIETRAK_GRAPHICS
     TerminalAnswers answers_;
     ImageMaker image_maker_;
+    std::optional<Grid> image_grid_;  // the screen the image stands for
     Cell image_rest_;
     bool image_shown_ = false;
     ImageArea image_area_;

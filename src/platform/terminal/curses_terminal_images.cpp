@@ -34,13 +34,14 @@ constexpr int kGuessedCellHeight = 20;
 }  // namespace
 
 ImageProtocol CursesTerminal::image_protocol() {
+    if (finished_ || suspended_) return ImageProtocol::none;
     if (!image_protocol_) find_image_protocol();
     return *image_protocol_;
 }
 
 void CursesTerminal::find_image_protocol() {
     image_protocol_ = ImageProtocol::none;
-    if (headless_ || finished_ || suspended_) return;
+    if (headless_) return;
     const GraphicsChoice choice = graphics_choice(std::getenv("DIETRAK_GRAPHICS"));
     switch (choice) {
     case GraphicsChoice::symbols:
@@ -119,12 +120,14 @@ std::optional<ImageArea> CursesTerminal::image_area_now() const {
 bool CursesTerminal::show_image(ImageMaker make, Cell rest) {
     if (image_protocol() == ImageProtocol::none || !make) return false;
     image_maker_ = std::move(make);
+    image_grid_.reset();
     image_rest_ = rest;
     return draw_image();
 }
 
 void CursesTerminal::remove_image() {
     image_maker_ = nullptr;
+    image_grid_.reset();
     // After an ending signal the handler has already taken it away.
     if (pending_termination()) {
         image_shown_ = false;
@@ -133,10 +136,26 @@ void CursesTerminal::remove_image() {
     take_image_off_screen();
 }
 
+// The image stands for the screen first presented with it: a screen laid
+// over it (the Alt-P dialog) is drawn in its place, and the image comes
+// back with that screen.
+bool CursesTerminal::image_wanted() const { return image_maker_ && (!image_grid_ || last_ == *image_grid_); }
+
+// For present(): true when the image shows for the screen presented.
+bool CursesTerminal::present_image() {
+    if (!image_maker_) return false;
+    if (!image_grid_) image_grid_ = last_;
+    if (!image_wanted()) {
+        take_image_off_screen();
+        return false;
+    }
+    return image_shown_ || draw_image();
+}
+
 // Draws the image of the maker kept, over a cleared screen the first time,
 // straight over the last image when only the page changes.
 bool CursesTerminal::draw_image() {
-    if (!image_maker_ || small_ || finished_ || suspended_ || pending_termination()) return false;
+    if (!image_wanted() || small_ || finished_ || suspended_ || pending_termination()) return false;
     const auto area = image_area_now();
     if (!area) return false;
     const std::string image = image_maker_(*area);
