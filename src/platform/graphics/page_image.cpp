@@ -37,8 +37,8 @@ void draw_enlarged(const Graphics& page, const PageLayout& at, PageRaster& out) 
     }
 }
 
-// Pressed to fewer rows: each row of the area stands for one or two rows of
-// the page. A line in any of them wins, so no one-pixel line is lost; else
+// Pressed to fewer rows: each row of the area stands for one or a few rows
+// of the page. A line in any of them wins, so no one-pixel line is lost; else
 // the fill is taken from a row of the same evenness as the area's row, so
 // an interleaved fill stays a clean checkerboard. The texts are then drawn
 // again at full size where their rows landed, glyph pixel for glyph pixel.
