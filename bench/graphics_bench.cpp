@@ -1,6 +1,7 @@
-// Cost of one chart page: drawn, turned into 80 x 25 cells, and encoded as a
-// sixel image. libchafa works in threads of its own, so the conversions count
-// the CPU time of the whole process.
+// Cost of one chart page: drawn, turned into 80 x 25 cells, and encoded as an
+// image for the terminal, by our encoders beside libchafa's sixel encoder on
+// the same page. libchafa works in threads of its own, so the conversions
+// count the CPU time of the whole process. "bytes" is what goes on the wire.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +9,8 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/page_cells.h"
+#include "platform/graphics/page_image.h"
+#include "platform/terminal/image_protocols.h"
 
 namespace {
 
@@ -108,5 +111,36 @@ void BM_ChartPageToSixels(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ChartPageToSixels)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Our encoders, on the terminal's area: the page at its own size (640 x 480,
+// as libchafa's above), in a text area of 10 x 20 cells (24 rows for sixels,
+// 25 for kitty), pressed into 10 x 19 cells, and doubled in 16 x 40 cells.
+struct Area {
+    dt::ImageProtocol protocol;
+    int width, height;
+};
+constexpr Area kAreas[] = {
+    {dt::ImageProtocol::sixel, 640, 480},  {dt::ImageProtocol::sixel, 800, 480},
+    {dt::ImageProtocol::sixel, 800, 475},  {dt::ImageProtocol::sixel, 1280, 960},
+    {dt::ImageProtocol::kitty, 640, 480},  {dt::ImageProtocol::kitty, 800, 500},
+    {dt::ImageProtocol::kitty, 800, 475},  {dt::ImageProtocol::kitty, 1280, 1000},
+};
+
+void BM_ChartPageToImage(benchmark::State& state) {
+    const Area a = kAreas[state.range(0)];
+    const dt::ImageArea area{a.protocol, a.width, a.height, 25};
+    dt::Graphics g = open_page();
+    draw_chart_page(g);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string image = dt::page_image(g, area);
+        bytes = dt::image_sequence(area, image).size();
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.SetLabel(std::string(a.protocol == dt::ImageProtocol::sixel ? "sixel " : "kitty ") +
+                   std::to_string(a.width) + "x" + std::to_string(a.height));
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ChartPageToImage)->DenseRange(0, std::size(kAreas) - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

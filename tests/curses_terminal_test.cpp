@@ -27,12 +27,14 @@
 #include "platform/files/errors.h"
 #include "platform/terminal/signals.h"
 #include "platform/files/unicode.h"
+#include "support/pty.h"
 #include "support/tmux.h"
 
 namespace dt {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Pty;
 using test::TmuxSession;
 
 // ---------------------------------------------------------------------
@@ -472,98 +474,6 @@ const CharCase kCharCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Locales, CursesCharacters, ::testing::ValuesIn(kCharCases),
                          [](const auto& p) { return std::string(p.param.name); });
-
-// ---------------------------------------------------------------------
-// A pseudo-terminal in this process: keys typed by the test, the size set
-// by it, the output drained and kept.
-
-class Pty {
-public:
-    Pty(int rows, int cols) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("pty");
-        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-        if (slave_ < 0) throw std::runtime_error("pty slave");
-        set_size(rows, cols);
-        drain_ = std::thread([this] {
-            char buf[4096];
-            while (!stop_) {
-                pollfd p{master_, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0) continue;
-                ssize_t n = read(master_, buf, sizeof buf);
-                if (n <= 0) break;
-                std::lock_guard lock(mutex_);
-                output_.append(buf, static_cast<std::size_t>(n));
-            }
-        });
-    }
-    ~Pty() {
-        stop_ = true;
-        drain_.join();
-        if (slave_ >= 0) close(slave_);
-        if (master_ >= 0) close(master_);
-    }
-
-    CursesTerminal::Options options() const {
-        CursesTerminal::Options o;
-        o.in_fd = o.out_fd = slave_;
-        o.term = "xterm-256color";
-        return o;
-    }
-
-    // The size changes; the kernel signals only a controlling terminal's
-    // owner, so the signal is raised here.
-    void set_size(int rows, int cols) {
-        winsize ws{};
-        ws.ws_row = static_cast<unsigned short>(rows);
-        ws.ws_col = static_cast<unsigned short>(cols);
-        ioctl(master_, TIOCSWINSZ, &ws);
-    }
-
-    // Types `bytes` and waits until the terminal side can read them.
-    void type(std::string_view bytes) {
-        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        int waiting = 0;
-        while ((ioctl(slave_, FIONREAD, &waiting) != 0 || waiting == 0) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(1ms);
-    }
-
-    // Waits until the output since the last call holds `text`.
-    bool output_has(std::string_view text) {
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        for (;;) {
-            {
-                std::lock_guard lock(mutex_);
-                auto at = output_.find(text, seen_);
-                if (at != std::string::npos) {
-                    seen_ = at + text.size();
-                    return true;
-                }
-            }
-            if (std::chrono::steady_clock::now() >= end) return false;
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-
-    void hang_up() {
-        stop_ = true;
-        drain_.join();
-        close(master_);
-        master_ = -1;
-        stop_ = false;
-        drain_ = std::thread([] {});
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread drain_;
-    std::mutex mutex_;
-    std::string output_;
-    std::size_t seen_ = 0;
-};
 
 TEST(CursesInput, KeysAtTheSizeNoticeAreDropped) {
     Pty pty(20, 60);

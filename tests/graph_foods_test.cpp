@@ -153,6 +153,7 @@ TEST_F(GraphFoods, OnePagePerCandidateThenThePromptInWindow12) {
             EXPECT_EQ(h.cells(24, 7, 48), "  PRESS 'e' TO END; ENTER KEY TO CONTINUE GRAPHS");
             // The adapter's number stands on the first page only.
             EXPECT_EQ(h.cells(0, 0, 1) == "9", page == 0) << page;
+            EXPECT_FALSE(h.term.cursor().visible) << "no cursor on a chart page, " << page;
             ++page;
         });
         h.term.keys({page % 2 ? key::kEnter : ' '});
@@ -168,9 +169,31 @@ TEST_F(GraphFoods, OnePagePerCandidateThenThePromptInWindow12) {
         }
         EXPECT_EQ(h.cells(8, 0, 80), std::string(80, ' '));
         EXPECT_EQ(h.attr(8, 0), 7);
+        EXPECT_TRUE(h.term.cursor().visible);
     });
     h.run([&] { graphFoods(h.rt); });
     EXPECT_EQ(page, 11);
+    EXPECT_TRUE(h.term.script_done());
+}
+
+TEST_F(GraphFoods, PagesAsImagesWhereTheTerminalShowsThem) {
+    h.term.image_area = ImageArea{ImageProtocol::sixel, 800, 480, 24};
+    enter("tun", "sal", {"m", "d", "l", "g", "v", "s"});
+    for (int page = 0; page < 11; ++page) {
+        h.term.then([&, page] {
+            EXPECT_EQ(h.term.images_shown, page + 1);
+            EXPECT_TRUE(h.term.image.starts_with("\x1bP0;1;0q\"1;1;800;480")) << "the page's sixels for the area";
+            EXPECT_EQ(h.term.image_rest.attr, make_attr(gfx::kLightGrey, kBackground)) << "the last row in the page's blue";
+            EXPECT_FALSE(h.term.cursor().visible);
+            EXPECT_EQ(h.term.images_removed, 0);
+        });
+        h.term.keys({key::kEnter});
+    }
+    h.term.then([&] {
+        EXPECT_EQ(h.term.images_removed, 1);
+        EXPECT_EQ(h.cells(1, 41, 29), "  SPACE BAR:RE-ENTER  ESC:END") << h.dump();
+    });
+    h.run([&] { graphFoods(h.rt); });
     EXPECT_TRUE(h.term.script_done());
 }
 

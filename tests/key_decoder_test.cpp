@@ -191,6 +191,16 @@ const Case kCases[] = {
     {"CsiBrokenByEsc", {{E + "[1" + E + "[B"}}, {kDown}, {}},
     {"CsiBrokenByUtf8", {{E + "[1\xc3\xa9"}}, {0xE9}, {}},
     {"LongParameterRun", {{E + "[" + std::string(300, '1') + "~x"}}, {'x'}, {}},
+
+    // A terminal's answers framed as strings vanish whole, even split.
+    {"KittyGraphicsAnswer", {{E + "_Gi=31;OK" + E + "\\q"}}, {'q'}, {}},
+    {"VersionAnswer", {{E + "P>|XTerm(379)" + E + "\\q"}}, {'q'}, {}},
+    {"AnswerSplitAcrossReads", {{E + "_Gi=31;", 0}, {"OK" + E, 10}, {"\\q", 20}}, {'q'}, {}},
+    {"HalfAnswerIsDroppedAfterTheDelay", {{E + "_Gi=31;O"}}, {}, {}},
+    {"HalfAnswerThenLateKey", {{E + "P>|XTe", 0}, {"k", 100}}, {'k'}, {}},
+    {"AnswerBrokenByEsc", {{E + "_Gi=31" + E + "[A"}}, {kUp}, {}},
+    {"RunawayAnswer", {{E + "_G" + std::string(5000, 'a')}}, {}, {}},
+    {"AltUnderscoreAndAltPStayKeys", {{E + "_x" + E + "Px"}}, {alt('_'), 'x', alt('P'), 'x'}, {}},
 };
 // clang-format on
 
@@ -255,6 +265,30 @@ TEST(KeyDecoderTiming, EveryByteSplitStillDecodes) {
     }
     while (auto k = d.next(t0 + 1h)) got.push_back(*k);
     EXPECT_EQ(names(got), names({ctrl(kUp), 0x2500, alt('x'), alt(F(5)), kEnter}));
+}
+
+TEST(KeyDecoderSequences, AnswersAreKeptInOrderAndOnlyTheLastFew) {
+    const KeyDecoder::TimePoint t0{};
+    KeyDecoder d(kDelay);
+    d.feed("a\x1b_Gi=31;OK\x1b\\b\x1b[6;20;10t\x1b[?63;4c", t0);
+    std::vector<Key> got;
+    while (auto k = d.next(t0)) got.push_back(*k);
+    EXPECT_EQ(names(got), names({'a', 'b'}));
+    EXPECT_EQ(d.next_sequence(), "\x1b_Gi=31;OK\x1b\\");
+    EXPECT_EQ(d.next_sequence(), "\x1b[6;20;10t");
+    EXPECT_EQ(d.next_sequence(), "\x1b[?63;4c");
+    EXPECT_EQ(d.next_sequence(), std::nullopt);
+
+    // Answers nobody collects cannot pile up.
+    for (int i = 0; i < 100; ++i) d.feed("\x1b[?" + std::to_string(i) + "c", t0);
+    int kept = 0;
+    std::string last;
+    while (auto s = d.next_sequence()) {
+        ++kept;
+        last = *s;
+    }
+    EXPECT_LE(kept, 16);
+    EXPECT_EQ(last, "\x1b[?99c");
 }
 
 TEST(KeyNames, ReadWell) {

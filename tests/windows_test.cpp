@@ -257,10 +257,13 @@ TEST(Windows, SnapshotRestoresScreenAndWindows) {
     const auto snap = w.snapshot();
     w.raw_grid().fill({U'#', 1});
     w.close_window(8, false);
+    w.show_cursor(false);
+    EXPECT_FALSE(w.screen_cursor().visible);
     w.restore(snap);
     EXPECT_EQ(w.grid(), snap.grid);
     EXPECT_TRUE(w.is_open(8));
     EXPECT_EQ(w.current(), 8);
+    EXPECT_TRUE(w.screen_cursor().visible);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/window_table.h"
 #include "platform/files/errors.h"
 #include "platform/graphics/page_cells.h"
+#include "platform/graphics/page_image.h"
 #include "platform/files/text.h"
 
 namespace dt {
@@ -40,19 +41,26 @@ void writeAtCell(Graphics& g, const Geometry& geo, int col, int row, std::string
 }
 
 // The text screen is kept when graphics start and put back however they
-// end, before any error travels on.
+// end, before any error travels on. A page is shown as an image where the
+// terminal shows pixels, else as cells; no cursor stands on it either way.
 class GraphicsSession {
 public:
-    explicit GraphicsSession(Runtime& rt) : rt_(rt), saved_(rt.windows().snapshot()) {}
+    explicit GraphicsSession(Runtime& rt) : rt_(rt), saved_(rt.windows().snapshot()) {
+        rt_.windows().show_cursor(false);
+    }
     ~GraphicsSession() {
+        rt_.terminal().remove_image();
         rt_.windows().restore(saved_);
         rt_.refresh();
     }
     GraphicsSession(const GraphicsSession&) = delete;
     GraphicsSession& operator=(const GraphicsSession&) = delete;
 
+    // The terminal may make the image again (after a resize) until the next
+    // page or the end, so `g` must stay as drawn until then.
     void show(const Graphics& g) {
         cells_.render(g, rt_.windows().raw_grid());
+        rt_.terminal().show_image([&g](const ImageArea& area) { return page_image(g, area); }, background_cell(g));
         rt_.refresh();
     }
 

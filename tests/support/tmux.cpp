@@ -1,8 +1,5 @@
 #include "support/tmux.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "support/process.h"
 
 namespace dt::test {
 namespace {
@@ -23,63 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kPoll{20};
-
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-// Runs a program with `args`, its standard input empty and its standard
-// output returned; $TMUX is dropped so a test run inside tmux does not
-// count as nested.
-Result run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "TMUX=", 5) != 0 && std::strncmp(*e, "TMUX_PANE=", 10) != 0) envp.push_back(*e);
-    envp.push_back(nullptr);
-
-    int pipefd[2];
-    if (pipe2(pipefd, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    close(pipefd[1]);
-    Result r;
-    if (rc != 0) {
-        close(pipefd[0]);
-        return r;
-    }
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(pipefd[0], buf, sizeof buf);
-        if (n > 0) r.out.append(buf, static_cast<std::size_t>(n));
-        else if (n < 0 && errno == EINTR) continue;
-        else break;
-    }
-    close(pipefd[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string quote(std::string_view s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
 
 std::vector<std::string> split_lines(const std::string& s) {
     std::vector<std::string> lines;
@@ -97,7 +37,7 @@ std::string make_temp_dir() {
 }  // namespace
 
 bool tmux_available() {
-    static const bool ok = run({"tmux", "-V"}).status == 0;
+    static const bool ok = run_program({"tmux", "-V"}).status == 0;
     return ok;
 }
 
@@ -115,7 +55,7 @@ TmuxSession::TmuxSession(Options options) : rows_(options.rows) {
     {
         std::ofstream conf(control_ + "/tmux.conf");
         conf << "set -g status off\n"
-             << "set -g default-terminal " << quote(options.term) << "\n"
+             << "set -g default-terminal " << shell_quote(options.term) << "\n"
              << "set -g history-limit 2000\n"
              << "set -g remain-on-exit off\n";
     }
@@ -125,17 +65,17 @@ TmuxSession::TmuxSession(Options options) : rows_(options.rows) {
     // The environment goes on the command line: tmux sets SHELL and PATH of
     // its panes itself, over anything given to the session.
     std::string cmd = "/usr/bin/env";
-    for (const auto& [k, v] : options.env) cmd += " " + quote(k + "=" + v);
-    for (const auto& a : options.command) cmd += " " + quote(a);
+    for (const auto& [k, v] : options.env) cmd += " " + shell_quote(k + "=" + v);
+    for (const auto& a : options.command) cmd += " " + shell_quote(a);
     const std::string status = control_ + "/status";
-    const std::string script = "trap : INT; " + cmd + "; echo $? > " + quote(status + ".tmp") + "; mv " +
-                               quote(status + ".tmp") + " " + quote(status) + "; exec sleep 600";
+    const std::string script = "trap : INT; " + cmd + "; echo $? > " + shell_quote(status + ".tmp") + "; mv " +
+                               shell_quote(status + ".tmp") + " " + shell_quote(status) + "; exec sleep 600";
 
     std::vector<std::string> args = {"tmux", "-L", socket_, "-f", control_ + "/tmux.conf", "new-session", "-d",
                                      "-s", "dt", "-x", std::to_string(options.cols), "-y", std::to_string(options.rows),
                                      "-c", work_};
-    args.push_back("sh -c " + quote(script));
-    if (run(args).status != 0) {
+    args.push_back("sh -c " + shell_quote(script));
+    if (run_program(args).status != 0) {
         std::error_code ec;
         fs::remove_all(control_, ec);
         throw std::runtime_error("tmux would not start a session");
@@ -150,14 +90,14 @@ TmuxSession::~TmuxSession() {
 }
 
 void TmuxSession::kill() {
-    if (running_) run({"tmux", "-L", socket_, "kill-server"});
+    if (running_) run_program({"tmux", "-L", socket_, "kill-server"});
     running_ = false;
 }
 
 std::string TmuxSession::tmux(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"tmux", "-L", socket_};
     all.insert(all.end(), args.begin(), args.end());
-    return run(all).out;
+    return run_program(all).out;
 }
 
 void TmuxSession::type(std::string_view text) { tmux({"send-keys", "-t", "dt", "-l", std::string(text)}); }

@@ -246,16 +246,19 @@ Attr WindowManager::text_attribute() const { return cur().text_attr; }
 ScreenCursor WindowManager::screen_cursor() const {
     const Window& w = cur();
     const int col = std::min(w.cur_col, w.text_width() - 1);
-    return {w.text_top() + w.cur_row, w.text_left() + col, true};
+    return {w.text_top() + w.cur_row, w.text_left() + col, cursor_shown_};
 }
 
-WindowManager::Snapshot WindowManager::snapshot() const { return {grid_, windows_, stack_, current_}; }
+WindowManager::Snapshot WindowManager::snapshot() const {
+    return {grid_, windows_, stack_, current_, cursor_shown_};
+}
 
 void WindowManager::restore(const Snapshot& s) {
     grid_ = s.grid;
     windows_ = s.windows;
     stack_ = s.stack;
     current_ = s.current;
+    cursor_shown_ = s.cursor_shown;
 }
 
 }  // namespace dt

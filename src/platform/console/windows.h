@@ -57,6 +57,8 @@ public:
     int text_width() const;
     Attr text_attribute() const;
     ScreenCursor screen_cursor() const;
+    // Whether the cursor shows at all (not on a graphics page).
+    void show_cursor(bool shown) { cursor_shown_ = shown; }
 
     // Direct access to the text area of the current window, for full-screen
     // components (the editor, the line editor) that draw themselves.
@@ -93,6 +95,7 @@ public:
         std::vector<Window> windows;
         std::vector<int> stack;
         int current;
+        bool cursor_shown;
     };
 
 private:
@@ -114,6 +117,7 @@ private:
     std::vector<Window> windows_;  // window 0, the plain screen, is always first
     std::vector<int> stack_;       // back to front
     int current_ = 0;
+    bool cursor_shown_ = true;
 };
 
 }  // namespace dt

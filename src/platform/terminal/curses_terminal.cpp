@@ -249,39 +249,44 @@ void CursesTerminal::present(const Grid& grid, ScreenCursor cursor) {
     if (finished_ || suspended_ || pending_termination()) return;
     set_term(screen_);
     check_size(false);
-    if (!small_) draw();
+    if (!small_ && !present_image()) draw();
+}
+
+// One screen row of `cells` into ncurses.
+void CursesTerminal::put_row(int r, const Cell* cells) {
+    std::array<cchar_t, kScreenCols> row{};
+    for (int c = 0; c < kScreenCols; ++c) {
+        const Cell& cell = cells[c];
+        int fg = attr_foreground(cell.attr);
+        const int bg = attr_background(cell.attr);
+        attr_t a = A_NORMAL;
+        short pair = 0;
+        if (colour_) {
+            if (!bright16_ && fg >= 8) {
+                a |= A_BOLD;
+                fg &= 7;
+            }
+            pair = pair_of(fg, bg);
+        } else {
+            if (bg != 0) a |= A_REVERSE;
+            if (fg >= 8) a |= A_BOLD;
+        }
+        if (attr_blink(cell.attr)) a |= A_BLINK;
+        wchar_t wc[2] = {static_cast<wchar_t>(shown_char(cell.ch)), L'\0'};
+        setcchar(&row[static_cast<std::size_t>(c)], wc, a, pair, nullptr);
+    }
+    // Writing the row whole never moves the cursor, so the bottom-right
+    // cell is as safe as any other.
+    mvwadd_wchnstr(stdscr, r, 0, row.data(), kScreenCols);
 }
 
 void CursesTerminal::draw() {
-    std::array<cchar_t, kScreenCols> row{};
     for (int r = 0; r < kScreenRows; ++r) {
         bool same = drawn_valid_;
         for (int c = 0; same && c < kScreenCols; ++c) same = last_.at(r, c) == drawn_.at(r, c);
         if (same) continue;
-        for (int c = 0; c < kScreenCols; ++c) {
-            const Cell& cell = last_.at(r, c);
-            int fg = attr_foreground(cell.attr);
-            const int bg = attr_background(cell.attr);
-            attr_t a = A_NORMAL;
-            short pair = 0;
-            if (colour_) {
-                if (!bright16_ && fg >= 8) {
-                    a |= A_BOLD;
-                    fg &= 7;
-                }
-                pair = pair_of(fg, bg);
-            } else {
-                if (bg != 0) a |= A_REVERSE;
-                if (fg >= 8) a |= A_BOLD;
-            }
-            if (attr_blink(cell.attr)) a |= A_BLINK;
-            wchar_t wc[2] = {static_cast<wchar_t>(shown_char(cell.ch)), L'\0'};
-            setcchar(&row[static_cast<std::size_t>(c)], wc, a, pair, nullptr);
-            drawn_.at(r, c) = cell;
-        }
-        // Writing the row whole never moves the cursor, so the bottom-right
-        // cell is as safe as any other.
-        mvwadd_wchnstr(stdscr, r, 0, row.data(), kScreenCols);
+        put_row(r, &last_.at(r, 0));
+        for (int c = 0; c < kScreenCols; ++c) drawn_.at(r, c) = last_.at(r, c);
     }
     drawn_valid_ = true;
     if (cursor_.visible) {
@@ -334,14 +339,23 @@ void CursesTerminal::check_size(bool force) {
     clearok(curscr, TRUE);
     werase(stdscr);
     drawn_valid_ = false;
+    take_image_off_screen();
     if (small_) {
         draw_notice();
+    } else if (draw_image()) {
+        // made anew for the new size
     } else if (have_grid_) {
         draw();
     } else {
         wnoutrefresh(stdscr);
         doupdate();
     }
+}
+
+// Bytes straight to the terminal, after what ncurses has written.
+void CursesTerminal::send(std::string_view bytes) {
+    std::fflush(out_file_);
+    write_all(out_fd_, bytes);
 }
 
 void CursesTerminal::redraw() {
@@ -469,6 +483,7 @@ void CursesTerminal::finish() {
         std::fclose(in_file_);
         return;
     }
+    if (!pending_termination()) take_image_off_screen();
     clear_terminal_restore();
     if (!suspended_) endwin();
     delscreen(screen_);

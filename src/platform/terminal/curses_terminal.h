@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "platform/terminal/image_protocols.h"
 #include "platform/terminal/terminal.h"
 
 struct screen;  // ncurses' SCREEN
@@ -58,7 +61,22 @@ public:
     // Whether the terminal is below 80 x 25 and shows the size notice.
     bool too_small() const { return small_; }
 
+    // Pixel images (curses_terminal_images.cpp). The terminal is asked once,
+    // the first time an image is to be shown.
+    bool show_image(ImageMaker make, Cell rest) override;
+    void remove_image() override;
+
 private:
+    ImageProtocol image_protocol();
+    bool image_wanted() const;
+    bool present_image();
+    void find_image_protocol();
+    void ask_terminal();
+    std::pair<int, int> cell_pixels() const;
+    std::optional<ImageArea> image_area_now() const;
+    bool draw_image();
+    void take_image_off_screen();
+    void arm_restore();
     void start(const Options& options);
     void setup_colours();
     void check_size(bool force);
@@ -67,6 +85,8 @@ private:
     void show_cursor(bool visible);
     std::string last_screen_text() const;
     char32_t shown_char(char32_t c) const;
+    void put_row(int row, const Cell* cells);
+    void send(std::string_view bytes);
     short pair_of(int fg, int bg) const;
 
     screen* screen_ = nullptr;
@@ -102,6 +122,15 @@ private:
 
     bool suspended_ = false;
     bool finished_ = false;
+
+    std::optional<ImageProtocol> image_protocol_;
+    bool images_told_ = false;  // by $DIETRAK_GRAPHICS
+    TerminalAnswers answers_;
+    ImageMaker image_maker_;
+    std::optional<Grid> image_grid_;  // the screen the image stands for
+    Cell image_rest_;
+    bool image_shown_ = false;
+    ImageArea image_area_;
 };
 
 }  // namespace dt

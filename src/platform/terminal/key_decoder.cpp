@@ -262,12 +262,33 @@ Step parse_char(std::string_view b, bool settle) {
     return take(len, static_cast<Key>(cp));
 }
 
+// A terminal's answer framed as a string: ESC _ G ... ESC \ (the kitty
+// graphics protocol) or ESC P > ... ESC \ (its name and version). Only
+// these starts are taken as strings, so Alt-_ and Alt-P stay keys. The
+// string is dropped whole: ended by its terminator, by another Esc, by its
+// deadline, or when it runs on too long to be an answer.
+constexpr std::size_t kLongestAnswer = 4096;
+
+bool starts_string(std::string_view b) {
+    return b.size() >= 3 && ((b[1] == '_' && b[2] == 'G') || (b[1] == 'P' && b[2] == '>'));
+}
+
+Step parse_string(std::string_view b, bool settle) {
+    for (std::size_t i = 3; i < b.size(); ++i) {
+        if (b[i] != '\x1b') continue;
+        if (i + 1 == b.size()) return settle ? drop(b.size()) : waiting();
+        return b[i + 1] == '\\' ? drop(i + 2) : drop(i);
+    }
+    return settle || b.size() > kLongestAnswer ? drop(b.size()) : waiting();
+}
+
 // ESC ...
 Step parse_escape(std::string_view b, bool settle) {
     if (b.size() == 1) return settle ? take(1, kEsc) : waiting();
     const auto c1 = static_cast<unsigned char>(b[1]);
     if (c1 == '[') return parse_csi(b, settle);
     if (c1 == 'O') return parse_ss3(b, settle);
+    if (starts_string(b)) return parse_string(b, settle);
     if (c1 == kEscByte) {
         // ESC ESC <sequence> is the Alt form of a special key.
         if (b.size() == 2) return settle ? take(1, kEsc) : waiting();
@@ -300,6 +321,10 @@ void KeyDecoder::parse(bool settle) {
         after_cr_ = c == '\r';
         if (after_cr_) cr_at_ = last_byte_;
         if (s.key) keys_.push_back(*s.key);
+        if (!s.key && s.sequence) {
+            if (sequences_.size() == kKeptSequences) sequences_.pop_front();
+            sequences_.emplace_back(rest.substr(0, s.used));
+        }
         pos += s.used;
     }
     pending_.erase(0, pos);
@@ -320,6 +345,13 @@ std::optional<Key> KeyDecoder::next(TimePoint now) {
     Key k = keys_.front();
     keys_.pop_front();
     return k;
+}
+
+std::optional<std::string> KeyDecoder::next_sequence() {
+    if (sequences_.empty()) return std::nullopt;
+    std::string s = std::move(sequences_.front());
+    sequences_.pop_front();
+    return s;
 }
 
 std::optional<KeyDecoder::TimePoint> KeyDecoder::deadline() const {

@@ -61,7 +61,8 @@ std::string describe_key(Key k);
 // xterm and its kin, VT220, rxvt and the Linux console. An Esc that is not
 // followed by more within `esc_delay` is the Esc key; Esc followed at once
 // by a character is that character with Alt. Sequences it does not know are
-// dropped whole, never passed on as typed text.
+// dropped whole, never passed on as typed text; the last few of them are
+// kept, since some are the terminal's answers to a query.
 class KeyDecoder {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -75,14 +76,20 @@ public:
     std::optional<Key> next(TimePoint now);
     // When the unfinished sequence waiting in the decoder must be settled.
     std::optional<TimePoint> deadline() const;
+    // The oldest kept sequence that was no key (a terminal's answer, an
+    // unknown key, a broken sequence), as it came.
+    std::optional<std::string> next_sequence();
 
 private:
     void parse(bool settle);
+
+    static constexpr std::size_t kKeptSequences = 16;
 
     std::chrono::milliseconds delay_;
     std::string pending_;
     TimePoint last_byte_{};
     std::deque<Key> keys_;
+    std::deque<std::string> sequences_;
     // A line feed right after a carriage return belongs to the same Enter.
     bool after_cr_ = false;
     TimePoint cr_at_{};

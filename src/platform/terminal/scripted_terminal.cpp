@@ -54,4 +54,13 @@ std::optional<Key> ScriptedTerminal::read_key(std::optional<std::chrono::millise
     }
 }
 
+bool ScriptedTerminal::show_image(ImageMaker make, Cell rest) {
+    if (!image_area) return false;
+    image = make(*image_area);
+    image_rest = rest;
+    if (image.empty()) return false;
+    ++images_shown;
+    return true;
+}
+
 }  // namespace dt

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -34,6 +35,9 @@ public:
     std::optional<Key> read_key(std::optional<std::chrono::milliseconds> timeout) override;
     void suspend() override { ++suspends; }
     void resume() override { ++resumes; }
+    // Takes images where `image_area` is set: each is made at once and kept.
+    bool show_image(ImageMaker make, Cell rest) override;
+    void remove_image() override { ++images_removed; }
 
     const Grid& screen() const { return grid_; }
     ScreenCursor cursor() const { return cursor_; }
@@ -43,6 +47,12 @@ public:
     int suspends = 0;
     int resumes = 0;
     int polls = 0;
+
+    std::optional<ImageArea> image_area;
+    std::string image;  // the last one made
+    Cell image_rest;
+    int images_shown = 0;
+    int images_removed = 0;
 
 private:
     struct Step {

@@ -3,12 +3,31 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/terminal/keys.h"
 #include "platform/terminal/screen.h"
 
 namespace dt {
+
+// How a terminal takes pixel images, if it does.
+enum class ImageProtocol { none, kitty, sixel, iterm2 };
+
+// Where an image goes: the pixels of the text area from the top-left cell,
+// `rows` rows of 80 cells (25, or 24 where the terminal would scroll an
+// image that reached its last row).
+struct ImageArea {
+    ImageProtocol protocol = ImageProtocol::none;
+    int width = 0;
+    int height = 0;
+    int rows = kScreenRows;
+};
+
+// An image for an area in the protocol's form: a whole sixel sequence, or a
+// PNG file for kitty and iTerm2. Empty when the area is too small for it.
+using ImageMaker = std::function<std::string(const ImageArea&)>;
 
 class Terminal {
 public:
@@ -26,6 +45,18 @@ public:
     // resume() repaints the last presented screen in full.
     virtual void suspend() = 0;
     virtual void resume() = 0;
+
+    // Shows what `make` draws in place of the presented screen, until
+    // remove_image(); the text rows below it show `rest`. It is made again
+    // whenever the area changes. False where the terminal shows no images,
+    // or not at its size: the presented screen is then shown as ever.
+    virtual bool show_image(ImageMaker make, Cell rest) {
+        (void)make;
+        (void)rest;
+        return false;
+    }
+    // Takes the image away and shows the presented screen in full again.
+    virtual void remove_image() {}
 };
 
 }  // namespace dt

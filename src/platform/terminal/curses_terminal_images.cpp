@@ -1,0 +1,207 @@
+// Pixel images on the real terminal: asking it once what it shows, then
+// showing an image over the text area in place of the screen, drawing it
+// again after a resize, and taking it away however the screen ends.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/terminal/curses_terminal.h"
+#include "platform/terminal/signals.h"
+
+namespace dt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Long enough for any terminal on this machine or a good network link to
+// answer, short enough not to be noticed where nothing answers.
+constexpr std::chrono::milliseconds kAnswerTime{100};
+
+// A cell size to go on where the terminal forced by $DIETRAK_GRAPHICS tells
+// none: the page at its own size.
+constexpr int kGuessedCellWidth = 8;
+constexpr int kGuessedCellHeight = 20;
+
+}  // namespace
+
+ImageProtocol CursesTerminal::image_protocol() {
+    if (finished_ || suspended_) return ImageProtocol::none;
+    if (!image_protocol_) find_image_protocol();
+    return *image_protocol_;
+}
+
+void CursesTerminal::find_image_protocol() {
+    image_protocol_ = ImageProtocol::none;
+    if (headless_) return;
+    const GraphicsChoice choice = graphics_choice(std::getenv("DIETRAK_GRAPHICS"));
+    switch (choice) {
+    case GraphicsChoice::symbols:
+        return;
+    case GraphicsChoice::kitty:
+    case GraphicsChoice::sixel:
+        // Told, not asked; only a missing cell size is asked for.
+        images_told_ = true;
+        if (cell_pixels().first == 0) ask_terminal();
+        image_protocol_ = choice == GraphicsChoice::kitty ? ImageProtocol::kitty : ImageProtocol::sixel;
+        return;
+    case GraphicsChoice::automatic:
+        if (multiplexer_or_console(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"))) return;
+        ask_terminal();
+        image_protocol_ = protocol_for(answers_);
+        return;
+    }
+}
+
+// Sends the query and reads answers until the device attributes come back
+// or the time is up. What the user types meanwhile stays in the decoder as
+// keys; answers are sequences the decoder never gives out as keys, so one
+// that comes too late is dropped there.
+void CursesTerminal::ask_terminal() {
+    set_term(screen_);
+    while (decoder_.next_sequence()) {
+    }
+    send(image_query());
+    const auto give_up = Clock::now() + kAnswerTime;
+    for (;;) {
+        while (auto s = decoder_.next_sequence())
+            if (take_answer(*s, answers_)) return;
+        const auto now = Clock::now();
+        if (now >= give_up || pending_termination()) return;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - now).count();
+        std::array<pollfd, 2> fds = {pollfd{in_fd_, POLLIN, 0}, pollfd{signal_wakeup_fd(), POLLIN, 0}};
+        const int n = poll(fds.data(), fds.size(), static_cast<int>(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents != 0) drain_signal_wakeups();
+        if (fds[0].revents & POLLIN) {
+            char buf[512];
+            const ssize_t got = read(in_fd_, buf, sizeof buf);
+            // A terminal gone is found again, and ended on, by read_key.
+            if (got <= 0) return;
+            decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)), Clock::now());
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            return;
+        }
+    }
+}
+
+// A cell in pixels now, (0, 0) when unknown: from the window size where
+// the terminal reports its pixels there, else from its answer to the query.
+std::pair<int, int> CursesTerminal::cell_pixels() const {
+    winsize ws{};
+    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel >= ws.ws_col &&
+        ws.ws_ypixel >= ws.ws_row)
+        return {ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row};  // a border of a few pixels drops out
+    if (answers_.cell_width > 0 && answers_.cell_height > 0) return {answers_.cell_width, answers_.cell_height};
+    return {0, 0};
+}
+
+std::optional<ImageArea> CursesTerminal::image_area_now() const {
+    auto [cell_width, cell_height] = cell_pixels();
+    if (cell_width == 0) {
+        if (!images_told_) return std::nullopt;
+        cell_width = kGuessedCellWidth;
+        cell_height = kGuessedCellHeight;
+    }
+    return image_area(image_protocol_.value_or(ImageProtocol::none), cell_width, cell_height, rows_);
+}
+
+bool CursesTerminal::show_image(ImageMaker make, Cell rest) {
+    if (image_protocol() == ImageProtocol::none || !make) return false;
+    image_maker_ = std::move(make);
+    image_grid_.reset();
+    image_rest_ = rest;
+    return draw_image();
+}
+
+void CursesTerminal::remove_image() {
+    image_maker_ = nullptr;
+    image_grid_.reset();
+    // After an ending signal the handler has already taken it away.
+    if (pending_termination()) {
+        image_shown_ = false;
+        return;
+    }
+    take_image_off_screen();
+}
+
+// The image stands for the screen first presented with it: a screen laid
+// over it (the Alt-P dialog) is drawn in its place, and the image comes
+// back with that screen.
+bool CursesTerminal::image_wanted() const { return image_maker_ && (!image_grid_ || last_ == *image_grid_); }
+
+// For present(): true when the image shows for the screen presented.
+bool CursesTerminal::present_image() {
+    if (!image_maker_) return false;
+    if (!image_grid_) image_grid_ = last_;
+    if (!image_wanted()) {
+        take_image_off_screen();
+        return false;
+    }
+    return image_shown_ || draw_image();
+}
+
+// Draws the image of the maker kept, over a cleared screen the first time,
+// straight over the last image when only the page changes.
+bool CursesTerminal::draw_image() {
+    if (!image_wanted() || small_ || finished_ || suspended_ || pending_termination()) return false;
+    const auto area = image_area_now();
+    if (!area) return false;
+    const std::string image = image_maker_(*area);
+    if (image.empty()) {
+        take_image_off_screen();
+        return false;
+    }
+    set_term(screen_);
+    if (!image_shown_ || area->width != image_area_.width || area->height != image_area_.height) {
+        werase(stdscr);
+        std::array<Cell, kScreenCols> rest;
+        rest.fill(image_rest_);
+        for (int r = area->rows; r < kScreenRows; ++r) put_row(r, rest.data());
+        clearok(curscr, TRUE);
+    }
+    show_cursor(false);
+    wnoutrefresh(stdscr);
+    doupdate();
+    send(image_sequence(*area, image));
+    image_shown_ = true;
+    image_area_ = *area;
+    drawn_valid_ = false;
+    arm_restore();
+    return true;
+}
+
+// Off the screen, though still wanted (a resize draws it again): kitty
+// deletes it; clearing the screen, which the next drawing does in full,
+// takes away the others.
+void CursesTerminal::take_image_off_screen() {
+    if (!image_shown_) return;
+    image_shown_ = false;
+    send(image_removal(image_area_.protocol));
+    set_term(screen_);
+    clearok(curscr, TRUE);
+    drawn_valid_ = false;
+    arm_restore();
+}
+
+// What the signal handlers send on the way out: with an image on the
+// screen, its removal and a cleared screen come first.
+void CursesTerminal::arm_restore() {
+    if (headless_ || finished_ || suspended_) return;
+    std::string leave = leave_;
+    if (image_shown_) leave = image_removal(image_area_.protocol) + "\x1b[H\x1b[2J" + leave;
+    set_terminal_restore(in_fd_, out_fd_, saved_modes_, leave);
+}
+
+}  // namespace dt

@@ -1,0 +1,26 @@
+// Running helper programs from the end-to-end tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dt::test {
+
+struct RunResult {
+    int status = -1;  // -1: it could not be run, or did not exit
+    std::string out;
+};
+
+// Runs `args` (found on $PATH) with its standard input empty and its
+// standard error discarded, and returns its standard output. The
+// environment is ours with `env` set over it; $TMUX is dropped, so a test
+// run inside tmux does not count as nested.
+RunResult run_program(const std::vector<std::string>& args,
+                      const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// `s` quoted for sh.
+std::string shell_quote(std::string_view s);
+
+}  // namespace dt::test
