@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -890,7 +891,14 @@ std::string save_on_signal(const std::string& name, const std::string& bytes) {
 }  // namespace
 
 EditResult edit_text(Runtime& rt, const EditRequest& request) {
-    EditSession session(rt, request);
+    std::optional<EditSession> made;
+    try {
+        made.emplace(rt, request);
+    } catch (const std::bad_alloc&) {
+        // Refused before anything is shown: no part of a text as if whole.
+        raise_dos_error(ENOMEM, request.save_name);
+    }
+    EditSession& session = *made;
     try {
         session.draw();
         while (session.handle(rt.read_key())) {

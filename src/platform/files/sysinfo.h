@@ -19,6 +19,10 @@ std::string disk_mount_point();
 // start new work without swapping (MemAvailable), [2] free swap space.
 std::array<double, 3> memory_free();
 
+// Bytes this process may still take: the memory and swap the machine has
+// free, or less where a limit on the process's address space says so.
+double memory_for_data();
+
 // Runs the user's shell ($SHELL, else /bin/sh): interactive for an empty
 // command, `-c command` otherwise. The program ignores SIGINT and SIGQUIT
 // while it waits; the shell starts with every signal at its default and
