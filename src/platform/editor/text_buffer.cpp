@@ -18,6 +18,45 @@ constexpr std::size_t kMaxBlockBytes = 65535;
 
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// Characters before each kilobyte of a block are kept (see Block::marks).
+constexpr std::size_t kMarkBytes = 1024;
+
+// Counts a word of eight bytes at a time, where the compiler does not.
+std::uint64_t word_at(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
+
+// How many of the eight high bits are set (a multiply adds the bytes up).
+std::size_t high_bits(std::uint64_t m) { return static_cast<std::size_t>(((m >> 7) * 0x0101010101010101u) >> 56); }
+
+std::size_t count_byte(const char* p, std::size_t n, char c) {
+    const std::uint64_t pattern = 0x0101010101010101u * static_cast<unsigned char>(c);
+    std::size_t count = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t t = word_at(p + i) ^ pattern;  // zero where the byte is c
+        const std::uint64_t nonzero = ((t & kLowBits) + kLowBits) | t;
+        count += high_bits(~nonzero & kHighBits);
+    }
+    for (; i < n; ++i) count += p[i] == c ? 1 : 0;
+    return count;
+}
+
+// Bytes 10xxxxxx.
+std::size_t count_continuations(const char* p, std::size_t n) {
+    std::size_t count = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t w = word_at(p + i);
+        count += high_bits(w & ~(w << 1) & kHighBits);
+    }
+    for (; i < n; ++i) count += continuation(p[i]) ? 1 : 0;
+    return count;
+}
+
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -56,21 +95,37 @@ TextBuffer::TextBuffer(std::string_view bytes, std::shared_ptr<const std::string
 
 // --- Blocks ------------------------------------------------------------------
 
+bool TextBuffer::starts_char(std::string_view v, std::size_t i) const {
+    if (encoding_ == TextEncoding::utf8 && continuation(v[i])) return false;
+    return !(v[i] == '\n' && i > 0 && v[i - 1] == '\r');
+}
+
 void TextBuffer::measure(Block& b) const {
     const std::string_view v = b.view();
     b.size = static_cast<std::uint32_t>(v.size());
     b.lf.clear();
-    b.lf.reserve(static_cast<std::size_t>(std::count(v.begin(), v.end(), '\n')));
-    std::size_t chars = encoding_ == TextEncoding::utf8
-                            ? static_cast<std::size_t>(std::count_if(v.begin(), v.end(), [](char c) { return !continuation(c); }))
-                            : v.size();
+    b.lf.reserve(count_byte(v.data(), v.size(), '\n'));
     for (const char* p = v.data(); const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(v.data() + v.size() - p));) {
         const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - v.data());
         b.lf.push_back(static_cast<std::uint16_t>(at));
-        if (at > 0 && v[at - 1] == '\r') --chars;
         p = v.data() + at + 1;
     }
+    // Characters start at every byte but UTF-8 continuations and the LF of
+    // a CR LF.
+    b.marks.clear();
+    std::size_t chars = 0;
+    auto next_lf = b.lf.begin();
+    for (std::size_t at = 0; at < v.size(); at += kMarkBytes) {
+        b.marks.push_back(static_cast<std::uint16_t>(chars));
+        const std::size_t stop = std::min(v.size(), at + kMarkBytes);
+        chars += stop - at;
+        if (encoding_ == TextEncoding::utf8) chars -= count_continuations(v.data() + at, stop - at);
+        for (; next_lf != b.lf.end() && *next_lf < stop; ++next_lf)
+            if (*next_lf > 0 && v[*next_lf - 1] == '\r') --chars;
+    }
     b.chars = static_cast<std::uint32_t>(chars);
+    if (b.chars == b.size) b.marks.clear();
+    b.marks.shrink_to_fit();
 }
 
 void TextBuffer::own(Block& b) {
@@ -99,14 +154,10 @@ std::size_t TextBuffer::block_of(std::size_t byte) const {
 std::size_t TextBuffer::chars_in(const Block& b, std::size_t upto) const {
     if (b.chars == b.size) return upto;
     const std::string_view v = b.view();
-    std::size_t chars = encoding_ == TextEncoding::utf8
-                            ? static_cast<std::size_t>(std::count_if(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(upto),
-                                                                     [](char c) { return !continuation(c); }))
-                            : upto;
-    for (std::uint16_t at : b.lf) {
-        if (at >= upto) break;
-        if (at > 0 && v[at - 1] == '\r') --chars;
-    }
+    const std::size_t m = upto / kMarkBytes;
+    std::size_t chars = b.marks[std::min(m, b.marks.size() - 1)];
+    for (std::size_t i = std::min(m, b.marks.size() - 1) * kMarkBytes; i < upto; ++i)
+        if (starts_char(v, i)) ++chars;
     return chars;
 }
 
@@ -124,11 +175,10 @@ std::size_t TextBuffer::byte_of_char(std::size_t chars) const {
     const std::size_t need = chars - before_[k].chars;
     if (b.chars == b.size) return before_[k].bytes + need;
     const std::string_view v = b.view();
-    const bool utf8 = encoding_ == TextEncoding::utf8;
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        const bool starts = !(utf8 && continuation(v[i])) && !(v[i] == '\n' && i > 0 && v[i - 1] == '\r');
-        if (!starts) continue;
+    const auto m = static_cast<std::size_t>(std::upper_bound(b.marks.begin(), b.marks.end(), need) - b.marks.begin()) - 1;
+    std::size_t seen = b.marks[m];
+    for (std::size_t i = m * kMarkBytes; i < v.size(); ++i) {
+        if (!starts_char(v, i)) continue;
         if (seen == need) return before_[k].bytes + i;
         ++seen;
     }

@@ -106,6 +106,10 @@ private:
         std::uint32_t size = 0;
         std::uint32_t chars = 0;        // a CR LF counting as one
         std::vector<std::uint16_t> lf;  // offsets of the line feeds
+        // Characters before each kilobyte of the block, when it has bytes
+        // that are not characters of their own (UTF-8 sequences, CR LF):
+        // a place is found by scanning at most a kilobyte.
+        std::vector<std::uint16_t> marks;
         bool owned = false;
         std::string_view view() const { return owned ? std::string_view(own) : std::string_view(shared, size); }
     };
@@ -116,6 +120,7 @@ private:
     TextBuffer(std::string_view bytes, std::shared_ptr<const std::string> keep);
 
     void measure(Block& b) const;
+    bool starts_char(std::string_view block, std::size_t i) const;
     void own(Block& b);
     void recount(std::size_t from_block);
     std::size_t block_of(std::size_t byte) const;
