@@ -31,6 +31,7 @@
 #include "platform/files/files.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/scripted_terminal.h"
+#include "pantry/pantry.h"
 
 namespace {
 
@@ -133,7 +134,9 @@ int child_open(const char* path) {
 }
 
 // A keystroke in the middle with its redraw, typing and taking back in
-// turn; then the changed text saved as the Pantry saves it.
+// turn; then the changed text saved by the facility (temporary file,
+// fsync, rename) and as the Pantry saves it (with its position line,
+// through a file symbol).
 int child_edit(const char* path, const char* save_to) {
     Screen s;
     std::string bytes = dt::read_file_text(path);
@@ -142,19 +145,25 @@ int child_edit(const char* path, const char* save_to) {
     dt::EditSession session(s.rt, req);
     session.draw();
     constexpr int kKeys = 2000;
-    double worst = 0;
-    const auto all = Clock::now();
+    std::vector<double> us;
     for (int i = 0; i < kKeys; ++i) {
         const auto t = Clock::now();
         session.handle(i % 2 == 0 ? dt::Key{'x'} : dt::key::kBackspace);
         s.rt.refresh();
-        worst = std::max(worst, ms_since(t));
+        us.push_back(ms_since(t) * 1000);
     }
-    const double average = ms_since(all) / kKeys;
+    std::sort(us.begin(), us.end());
+    double sum = 0;
+    for (double u : us) sum += u;
     session.handle('x');
-    const auto t = Clock::now();
+    auto t = Clock::now();
     dt::write_file_atomically(save_to, session.bytes());
-    std::printf("%.4f %.4f %.3f\n", average * 1000, worst * 1000, ms_since(t));
+    const double save = ms_since(t);
+    t = Clock::now();
+    dt::saveEditedFile(s.rt, session.bytes(), std::string(save_to) + "-pantry", 0, middle);
+    const double pantry = ms_since(t);
+    std::printf("%.1f %.1f %.1f %.1f %.3f %.3f\n", sum / kKeys, us[kKeys / 2], us[kKeys * 99 / 100], us.back(), save,
+                pantry);
     return 0;
 }
 
@@ -279,21 +288,25 @@ int main(int argc, char** argv) {
         if (where != dir) fs::copy_file(files[0].path, source);
         const fs::path from = where == dir ? files[0].path : source;
         const Measured edit = run({self, "--edit", from.string(), (where / "saved").string()}, false);
-        double average = 0, worst = 0, save = 0;
-        if (!edit.ok || std::sscanf(edit.out.c_str(), "%lf %lf %lf", &average, &worst, &save) != 3) {
+        double average = 0, median = 0, p99 = 0, worst = 0, save = 0, pantry = 0;
+        if (!edit.ok || std::sscanf(edit.out.c_str(), "%lf %lf %lf %lf %lf %lf", &average, &median, &p99, &worst, &save,
+                                    &pantry) != 6) {
             std::printf("editing the 50 MB text failed\n");
             continue;
         }
         if (where == dir)
-            std::printf("\nKeystroke with its redraw in the middle of the 50 MB text: %.1f us on average, %.1f us at worst\n",
-                        average, worst);
-        double copy = 0;
-        if (cp) {
-            const Measured c = run({*cp, from.string(), (where / "copied").string()}, false);
-            copy = c.wall_ms;
-        }
-        std::printf("Save of the 50 MB text in %s: %.1f ms (temporary file, fsync, rename); cp: %.1f ms; ratio %.2f\n",
-                    where.c_str(), save, copy, copy > 0 ? save / copy : 0.0);
+            std::printf("\nKeystroke with its redraw in the middle of the 50 MB text (2,000 keys, us): "
+                        "average %.1f, median %.1f, 99th percentile %.1f, worst %.1f\n",
+                        average, median, p99, worst);
+        double copy = 0, synced = 0;
+        if (cp) copy = run({*cp, from.string(), (where / "copied").string()}, false).wall_ms;
+        // cp followed by an fsync of the copy, as the save does.
+        if (const auto sync = find_program("sync"); cp && sync)
+            synced = copy + run({*sync, (where / "copied").string()}, false).wall_ms;
+        std::printf("Save of the 50 MB text in %s (ms): facility %.1f, Pantry %.1f; cp %.1f (ratio %.2f), "
+                    "cp + sync %.1f (ratio %.2f)\n",
+                    where.c_str(), save, pantry, copy, copy > 0 ? save / copy : 0.0, synced,
+                    synced > 0 ? save / synced : 0.0);
         if (where != dir) fs::remove_all(where);
     }
     fs::remove_all(dir);
