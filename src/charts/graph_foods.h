@@ -19,7 +19,12 @@ struct DailyRequirement {
     static constexpr int protein = 45;
 };
 
-enum class ChartEnd { finished, again };
+// The main menu's choice: entries and their charts until Esc.
+void graphFoods(Runtime& rt);
+
+// How a walk of pages ended: past its last page, or by "e" (TO END), after
+// which the entry screen comes straight back without the closing prompt.
+enum class ChartEnd { lastPageShown, endPressed };
 
 // The pair analysis, the graphics start and the walk of pages. Graphics are
 // always closed when it returns, with the text screen as it was. Without

@@ -258,8 +258,8 @@ constexpr std::optional<FoodRecord> findByCode(std::string_view code) {
     return detail::firstWith(kFoodTable, &FoodRecord::code, code);
 }
 
-// Searches records 0..93: "" gives the blank record.
-constexpr std::optional<FoodRecord> findByName(std::string_view name) {
+// Searches records 0..93, the blank one too: "" gives the blank record.
+constexpr std::optional<FoodRecord> findRecordByName(std::string_view name) {
     return detail::firstWith(kFoodTable, &FoodRecord::name, name);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/files/errors.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
+#include "platform/files/text.h"
 #include "platform/console/prompt.h"
 #include "platform/console/runtime.h"
 #include "platform/files/unicode.h"
@@ -28,12 +29,10 @@ struct Entry {
     std::time_t mtime = 0;
 };
 
-char32_t fold(char32_t c) { return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c; }
-
 bool name_before(const Entry& a, const Entry& b) {
     const std::size_t n = std::min(a.shown.size(), b.shown.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const char32_t x = fold(a.shown[i]), y = fold(b.shown[i]);
+        const char32_t x = to_lower(a.shown[i]), y = to_lower(b.shown[i]);
         if (x != y) return x < y;
     }
     if (a.shown.size() != b.shown.size()) return a.shown.size() < b.shown.size();
@@ -143,7 +142,7 @@ private:
         for (std::size_t step = 1; step <= n; ++step) {
             const std::size_t i = (sel_ + step) % n;
             const std::u32string& s = entries_[i].shown;
-            if (!s.empty() && fold(s.front()) == fold(c)) {
+            if (!s.empty() && to_lower(s.front()) == to_lower(c)) {
                 sel_ = i;
                 return;
             }
