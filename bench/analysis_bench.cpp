@@ -42,7 +42,7 @@ BENCHMARK(BM_AnalyseAllCandidates)->Unit(benchmark::kMicrosecond);
 // The computation and the formatting of the 93 candidate lines, without
 // the windows they are written into.
 void BM_CandidateLinesFormatted(benchmark::State& state) {
-    const FoodRecord first = *findRecordByName("lentils"), second = *findRecordByName("rice brown");
+    const FoodRecord first = *findByName("lentils"), second = *findByName("rice brown");
     for (auto _ : state) {
         const RunningTotals totals = runningTotals(first, second);
         std::size_t bytes = 0;
@@ -59,7 +59,7 @@ BENCHMARK(BM_CandidateLinesFormatted)->Unit(benchmark::kMicrosecond);
 
 // The computation alone: PRO EF and totals of every candidate.
 void BM_CandidateValues(benchmark::State& state) {
-    const FoodRecord first = *findRecordByName("lentils"), second = *findRecordByName("rice brown");
+    const FoodRecord first = *findByName("lentils"), second = *findByName("rice brown");
     for (auto _ : state) {
         const RunningTotals totals = runningTotals(first, second);
         double sum = 0;

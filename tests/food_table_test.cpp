@@ -197,12 +197,12 @@ TEST(FoodTableData, BlankRecord) {
 // ---------------------------------------------------------------------------
 // Lookups
 
-enum class Lookup { byCode, recordByName, foodByName };
+enum class Lookup { byCode, byName, foodByName };
 
 std::optional<FoodRecord> lookUp(Lookup how, std::string_view key) {
     switch (how) {
         case Lookup::byCode: return findByCode(key);
-        case Lookup::recordByName: return findRecordByName(key);
+        case Lookup::byName: return findByName(key);
         case Lookup::foodByName: return findFoodByName(key);
     }
     return std::nullopt;
@@ -211,7 +211,7 @@ std::optional<FoodRecord> lookUp(Lookup how, std::string_view key) {
 const char* nameOf(Lookup how) {
     switch (how) {
         case Lookup::byCode: return "findByCode";
-        case Lookup::recordByName: return "findRecordByName";
+        case Lookup::byName: return "findByName";
         case Lookup::foodByName: return "findFoodByName";
     }
     return "?";
@@ -246,15 +246,15 @@ TEST(FoodLookup, TableOfCases) {
         {Lookup::byCode, " ", kNone},
         {Lookup::byCode, "xyz", kNone},
 
-        {Lookup::recordByName, "tuna", 1},
-        {Lookup::recordByName, "lamb", 93},
-        {Lookup::recordByName, "cracked wheat", 57},
-        {Lookup::recordByName, "whte,navy,pea bn", 44},
-        {Lookup::recordByName, "", 0},
-        {Lookup::recordByName, "Tuna", kNone},
-        {Lookup::recordByName, "tuna ", kNone},
-        {Lookup::recordByName, "tun", kNone},
-        {Lookup::recordByName, " ", kNone},
+        {Lookup::byName, "tuna", 1},
+        {Lookup::byName, "lamb", 93},
+        {Lookup::byName, "cracked wheat", 57},
+        {Lookup::byName, "whte,navy,pea bn", 44},
+        {Lookup::byName, "", 0},
+        {Lookup::byName, "Tuna", kNone},
+        {Lookup::byName, "tuna ", kNone},
+        {Lookup::byName, "tun", kNone},
+        {Lookup::byName, " ", kNone},
 
         {Lookup::foodByName, "tuna", 1},
         {Lookup::foodByName, "crab", 10},
@@ -283,10 +283,10 @@ TEST(FoodLookup, EveryFoodByItsKeys) {
         const FoodRecord& food = kFoodTable[i];
         const FoodRecord& byCode = i == 57 ? kFoodTable[10] : food;
         EXPECT_EQ(findByCode(food.code), byCode) << food.name;
-        EXPECT_EQ(findRecordByName(food.name), food);
+        EXPECT_EQ(findByName(food.name), food);
         EXPECT_EQ(findFoodByName(food.name), food);
         // The key must match whole, not as a prefix.
-        EXPECT_FALSE(findRecordByName(std::string(food.name) + " "));
+        EXPECT_FALSE(findByName(std::string(food.name) + " "));
         EXPECT_FALSE(findByCode(food.code.substr(0, 2)));
     }
 }

@@ -98,7 +98,7 @@ bool checkEscape(Runtime& rt) {
 }
 
 FoodRecord firstFoodOf(const FoodEntry& entry) {
-    return findRecordByName(entry.firstName).value_or(kFoodTable[0]);
+    return findByName(entry.firstName).value_or(kFoodTable[0]);
 }
 
 AnalysisOutcome analyseFoods(Runtime& rt, const FoodEntry& entry) {

@@ -150,7 +150,7 @@ void drawRequirementChart(Graphics& g, const ResultLine& v, std::string_view fir
 ChartEnd chartCombinations(Runtime& rt, const FoodEntry& entry, bool hardware) {
     const FoodRecord first = firstFoodOf(entry);
     const auto second = findFoodByName(entry.secondName);
-    if (!second) return ChartEnd::lastPageShown;
+    if (!second) return ChartEnd::finished;
     const RunningTotals totals = runningTotals(first, *second);
     rt.clear_window();
 
@@ -173,7 +173,7 @@ ChartEnd chartCombinations(Runtime& rt, const FoodEntry& entry, bool hardware) {
         check(g.clear());
         if (key::is_char(k) && to_lower(static_cast<char32_t>(k)) == U'e') return ChartEnd::endPressed;
     }
-    return ChartEnd::lastPageShown;
+    return ChartEnd::finished;
 }
 
 void graphFoods(Runtime& rt) {

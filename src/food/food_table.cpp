@@ -79,7 +79,7 @@ static_assert(countListGroup("f") == 15 && countListGroup("m") == 13 && countLis
 
 // The lookups and walks work on constant data at compile time as well.
 static_assert(findByCode("cra")->name == "crab");
-static_assert(findByCode("") == kBlank && findRecordByName("") == kBlank && !findFoodByName(""));
+static_assert(findByCode("") == kBlank && findByName("") == kBlank && !findFoodByName(""));
 static_assert(std::ranges::distance(foodsInListGroup("f")) == 15);
 
 }  // namespace

@@ -259,7 +259,8 @@ constexpr std::optional<FoodRecord> findByCode(std::string_view code) {
 }
 
 // Searches records 0..93, the blank one too: "" gives the blank record.
-constexpr std::optional<FoodRecord> findRecordByName(std::string_view name) {
+// The entry's first food is looked up so (see firstFoodOf).
+constexpr std::optional<FoodRecord> findByName(std::string_view name) {
     return detail::firstWith(kFoodTable, &FoodRecord::name, name);
 }
 

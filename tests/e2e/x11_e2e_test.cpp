@@ -28,7 +28,7 @@ using Kind = XTerminal::Kind;
 // The first page of "tun" and "sal" without exclusions, as the program
 // draws it: tuna is the first candidate of the table.
 Graphics first_chart_page() {
-    const FoodRecord first = *findRecordByName("tuna");
+    const FoodRecord first = *findByName("tuna");
     const FoodRecord second = *findFoodByName("salmon");
     const FoodRecord& candidate = allFoods().front();
     Graphics g;
