@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/editor/scroller.h"
 #include "platform/files/errors.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
@@ -117,19 +118,7 @@ public:
                 if (n > 0) return dir_ + entries_[sel_].name;
             } else if (k == key::F(4)) {
                 if (!change_mask()) return std::nullopt;
-            } else if (b == key::kUp) {
-                if (sel_ > 0) --sel_;
-            } else if (b == key::kDown) {
-                if (sel_ + 1 < n) ++sel_;
-            } else if (b == key::kPgUp) {
-                sel_ = sel_ > page ? sel_ - page : 0;
-            } else if (b == key::kPgDn) {
-                if (n > 0) sel_ = std::min(n - 1, sel_ + page);
-            } else if (b == key::kHome) {
-                sel_ = 0;
-            } else if (b == key::kEnd) {
-                if (n > 0) sel_ = n - 1;
-            } else if (key::is_printable(k) && k != key::kSpace) {
+            } else if (!Scroller{n, page}.move(b, sel_) && key::is_printable(k) && k != key::kSpace) {
                 jump(static_cast<char32_t>(k));
             }
         }
