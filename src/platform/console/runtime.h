@@ -110,11 +110,12 @@ public:
 
     // --- The program's call-backs for the editor and the picker ----------
     // An application key (1..8) pressed in the editor, with the text, the
-    // cursor, the marked block and a flag; seven values come back, of which
-    // all but the fourth (the flag passed back) are 0 when the editor is to
-    // leave text, cursor and block as they were. `cp437` tells the encoding
-    // of the file the text came from (UTF-8 otherwise), for a utility that
-    // writes parts of it to a file.
+    // cursor, the marked block and a flag. Seven values come back, the
+    // call-back's contract: the flag as the fourth, 0 for the others, which
+    // asks the editor to go on with text, cursor and block as they were. No
+    // other answer has a meaning, so the editor reads none. `cp437` tells
+    // the encoding of the file the text came from (UTF-8 otherwise), for a
+    // utility that writes parts of it to a file.
     using EditHook = std::function<std::array<int, 7>(int key, std::u32string_view text, int cursor,
                                                       int block_start, int block_length, int flag, bool cp437)>;
     // A file error of the editor or the picker, or a run-time error raised
