@@ -23,12 +23,4 @@ std::array<double, 3> memory_free();
 // free, or less where a limit on the process's address space says so.
 double memory_for_data();
 
-// Runs the user's shell ($SHELL, else /bin/sh): interactive for an empty
-// command, `-c command` otherwise. The program ignores SIGINT and SIGQUIT
-// while it waits; the shell starts with every signal at its default and
-// none blocked. Returns the exit status, 128 + the signal when the shell
-// was killed, 127 when it could not be started. Handing the terminal over
-// is the caller's part.
-int run_shell(const std::string& command);
-
 }  // namespace dt
