@@ -144,6 +144,7 @@ int child_edit(const char* path, const char* save_to) {
     const dt::EditRequest req = request(std::move(bytes), middle);
     dt::EditSession session(s.rt, req);
     session.draw();
+    s.rt.refresh();  // the first screen, sent whole, is no keystroke's work
     constexpr int kKeys = 2000;
     std::vector<double> us;
     for (int i = 0; i < kKeys; ++i) {
