@@ -314,7 +314,8 @@ void EditSession::Impl::draw_text_row(int row, std::size_t line) {
     }
     std::size_t col = 0;  // cells drawn
     while (i < length && col < width) {
-        const std::u32string part = buf.line_part(line, i, std::max<std::size_t>(width, kDecodeChunk));
+        // Past the left edge every character takes a cell at least.
+        const std::u32string part = buf.line_part(line, i, v >= left ? width - col : kDecodeChunk);
         for (std::size_t j = 0; j < part.size() && col < width; ++j, ++i) {
             const char32_t c = part[j];
             const Attr a = (i >= from && i < to) ? high : normal;
