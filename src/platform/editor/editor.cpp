@@ -233,7 +233,9 @@ std::size_t EditSession::Impl::index_at_vcol(std::size_t line, std::size_t targe
     const auto tab = static_cast<std::size_t>(std::clamp(rt.settings().tab_width, kMinTabWidth, kMaxTabWidth));
     std::size_t v = 0;
     for (std::size_t i = 0; i < length;) {
-        for (char32_t c : buf.line_part(line, i, kDecodeChunk)) {
+        const std::u32string part = buf.line_part(line, i, kDecodeChunk);
+        if (part.empty()) break;  // never spin on a text shorter than said
+        for (char32_t c : part) {
             const std::size_t w = c == U'\t' ? tab - v % tab : 1;
             if (target < v + w) return i;
             v += w;
@@ -316,6 +318,7 @@ void EditSession::Impl::draw_text_row(int row, std::size_t line) {
     while (i < length && col < width) {
         // Past the left edge every character takes a cell at least.
         const std::u32string part = buf.line_part(line, i, v >= left ? width - col : kDecodeChunk);
+        if (part.empty()) break;
         for (std::size_t j = 0; j < part.size() && col < width; ++j, ++i) {
             const char32_t c = part[j];
             const Attr a = (i >= from && i < to) ? high : normal;
@@ -513,6 +516,7 @@ void EditSession::Impl::word_right() {
     bool blanks = false;  // past the word, in the blanks after it
     while (i < length) {
         const std::u32string part = buf.line_part(cur.line, i, kDecodeChunk);
+        if (part.empty()) break;
         std::size_t j = 0;
         for (; j < part.size(); ++j) {
             if (!blanks && is_blank(part[j])) blanks = true;
@@ -534,6 +538,7 @@ void EditSession::Impl::word_left() {
     while (i > 0) {
         const std::size_t start = i > kDecodeChunk ? i - kDecodeChunk : 0;
         const std::u32string part = buf.line_part(cur.line, start, i - start);
+        if (part.empty()) break;
         std::size_t j = part.size();
         for (; j > 0; --j) {
             if (!word && !is_blank(part[j - 1])) word = true;
