@@ -25,17 +25,9 @@ std::string WorkDir::read(const std::string& name) const {
 
 bool WorkDir::exists(const std::string& name) const { return fs::exists(path() / name); }
 
-void WorkDir::seed(std::initializer_list<const char*> names) const {
-    for (const char* name : names)
-        fs::copy_file(fs::path(DIETRAK_SOURCE_DIR) / "data" / name, path() / name,
-                      fs::copy_options::overwrite_existing);
-}
+void WorkDir::seed(std::initializer_list<const char*> names) const { copy_data(path(), names); }
 
-void WorkDir::seed_all() const {
-    for (const auto& entry : fs::directory_iterator(fs::path(DIETRAK_SOURCE_DIR) / "data"))
-        if (entry.is_regular_file())
-            fs::copy_file(entry.path(), path() / entry.path().filename(), fs::copy_options::overwrite_existing);
-}
+void WorkDir::seed_all() const { copy_data(path()); }
 
 Ending Harness::run(const std::function<void()>& flow) {
     Ending ending;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace dt::test {
 namespace {
@@ -25,12 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::string make_temp_dir(const char* what) {
-    std::string templ = (fs::temp_directory_path() / (std::string("dietrak-") + what + "-XXXXXX")).string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp");
-    return templ;
-}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
