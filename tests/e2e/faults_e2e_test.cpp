@@ -75,23 +75,16 @@ public:
     }
     std::string file(const std::string& name) const { return (work_ / name).string(); }
 
-    // The environment goes on the command line: tmux gives its panes a SHELL
-    // and PATH of its own. `as_nobody` runs the program as an ordinary user.
+    // `as_nobody` runs the program as an ordinary user.
     TmuxSession& start(bool as_nobody = false, int cols = 80, int rows = 25) {
         TmuxSession::Options options;
-        options.command = {"/usr/bin/env",
-                           "-u",
-                           "DIETRAK_HOME",
-                           "-u",
-                           "XDG_DATA_HOME",
-                           "HOME=" + (base_ / "home").string(),
-                           "SHELL=/bin/true",
-                           "PATH=" + (base_ / "bin").string() + ":/usr/bin:/bin",
-                           "LC_ALL=C.UTF-8",
-                           "ASAN_OPTIONS=detect_leaks=0"};
-        if (as_nobody)
-            options.command.insert(options.command.end(),
-                                   {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        options.unset = {"DIETRAK_HOME", "XDG_DATA_HOME"};
+        options.env = {{"HOME", (base_ / "home").string()},
+                       {"SHELL", "/bin/true"},
+                       {"PATH", (base_ / "bin").string() + ":/usr/bin:/bin"},
+                       {"LC_ALL", "C.UTF-8"},
+                       {"ASAN_OPTIONS", "detect_leaks=0"}};
+        if (as_nobody) options.command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
         options.command.push_back(DIETRAK_BINARY);
         options.working_dir = work_.string();
         options.cols = cols;

@@ -137,26 +137,21 @@ int main(int argc, char** argv) {
         std::ofstream diet(work / "DIET");
         diet << "20          \nlentils and brown rice\nsoak test notes\n";
     }
-    // The environment is set on the program's command line: tmux hands its
-    // panes a SHELL and PATH of its own choosing.
     const std::string log_base = (reports / "report").string();
-    std::vector<std::string> command = {"/usr/bin/env",
-                                        "HOME=" + home.string(),
-                                        "SHELL=/bin/true",
-                                        "PATH=" + bin.string() + ":/usr/bin:/bin",
-                                        "LC_ALL=C.UTF-8",
-                                        "ASAN_OPTIONS=log_path=" + log_base + ":detect_leaks=1",
-                                        "UBSAN_OPTIONS=log_path=" + log_base + ":print_stacktrace=1:halt_on_error=1"};
+    TmuxSession::Options options;
+    options.env = {{"HOME", home.string()},
+                   {"SHELL", "/bin/true"},
+                   {"PATH", bin.string() + ":/usr/bin:/bin"},
+                   {"LC_ALL", "C.UTF-8"},
+                   {"ASAN_OPTIONS", "log_path=" + log_base + ":detect_leaks=1"},
+                   {"UBSAN_OPTIONS", "log_path=" + log_base + ":print_stacktrace=1:halt_on_error=1"}};
     const bool drop = geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0;
     if (drop) {
-        command.insert(command.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        options.command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
         chownTree(scratch, kNobody);
         fs::permissions(scratch, fs::perms::all);
     }
-    command.push_back(program);
-
-    TmuxSession::Options options;
-    options.command = command;
+    options.command.push_back(program);
     options.working_dir = work.string();
 
     std::mt19937 rng(seed);

@@ -60,6 +60,7 @@ TmuxSession::TmuxSession(Options options) : rows_(options.rows) {
     // The environment goes on the command line: tmux sets SHELL and PATH of
     // its panes itself, over anything given to the session.
     std::string cmd = "/usr/bin/env";
+    for (const auto& name : options.unset) cmd += " -u " + shell_quote(name);
     for (const auto& [k, v] : options.env) cmd += " " + shell_quote(k + "=" + v);
     for (const auto& a : options.command) cmd += " " + shell_quote(a);
     const std::string status = control_ + "/status";
