@@ -129,6 +129,7 @@ public:
     // Shows the screen on the terminal; done before every wait.
     void refresh();
     WindowManager& windows() { return windows_; }
+    const WindowManager& windows() const { return windows_; }
     Terminal& terminal() { return terminal_; }
     Clock& clock() { return clock_; }
     EchoLog& echo() { return echo_; }
