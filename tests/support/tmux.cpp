@@ -57,12 +57,7 @@ TmuxSession::TmuxSession(Options options) : rows_(options.rows) {
     // The shell records the status, then keeps the pane open so the screen
     // the program left behind can still be read. A caught SIGINT is reset
     // for the program, so Ctrl-C reaches it as in an ordinary shell.
-    // The environment goes on the command line: tmux sets SHELL and PATH of
-    // its panes itself, over anything given to the session.
-    std::string cmd = "/usr/bin/env";
-    for (const auto& name : options.unset) cmd += " -u " + shell_quote(name);
-    for (const auto& [k, v] : options.env) cmd += " " + shell_quote(k + "=" + v);
-    for (const auto& a : options.command) cmd += " " + shell_quote(a);
+    const std::string cmd = env_command_line(options.command, options.env, options.unset);
     const std::string status = control_ + "/status";
     const std::string script = "trap : INT; " + cmd + "; echo $? > " + shell_quote(status + ".tmp") + "; mv " +
                                shell_quote(status + ".tmp") + " " + shell_quote(status) + "; exec sleep 600";

@@ -222,9 +222,7 @@ void XTerminal::start(const Options& o) {
     // The command records its process, the terminal's modes around it and
     // its status; the window then stays. A caught SIGINT is reset for the
     // command, so Ctrl-C reaches it as from an ordinary shell.
-    std::string cmd = "/usr/bin/env";
-    for (const auto& [k, v] : o.env) cmd += " " + shell_quote(k + "=" + v);
-    for (const auto& a : o.command) cmd += " " + shell_quote(a);
+    const std::string cmd = env_command_line(o.command, o.env);
     const std::string c = control_ + "/";
     const std::string script = "trap : INT; cd " + shell_quote(o.working_dir.empty() ? control_ : o.working_dir) +
                                "; echo $$ > " + shell_quote(c + "pid") + "; stty -g > " + shell_quote(c + "before") +
