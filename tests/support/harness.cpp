@@ -1,7 +1,6 @@
 #include "support/harness.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/files/errors.h"
 
@@ -16,12 +15,7 @@ void WorkDir::write(const std::string& name, std::string_view bytes) const {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string WorkDir::read(const std::string& name) const {
-    std::ifstream in(path() / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string WorkDir::read(const std::string& name) const { return read_bytes(path() / name); }
 
 bool WorkDir::exists(const std::string& name) const { return fs::exists(path() / name); }
 

@@ -27,16 +27,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The last lines of a log, for a failure message.
 std::string tail(const std::string& path) {
-    const std::string s = read_file(path);
+    const std::string s = read_bytes(path);
     return s.size() > 600 ? "..." + s.substr(s.size() - 600) : s;
 }
 
@@ -273,7 +266,7 @@ XTerminal::~XTerminal() { stop(); }
 // The command's session and the terminal's, each a process group of its
 // own, never ours.
 void XTerminal::stop() {
-    if (const int shell = std::atoi(read_file(control_ + "/pid").c_str()); shell > 1) kill(-shell, SIGKILL);
+    if (const int shell = std::atoi(read_bytes(control_ + "/pid").c_str()); shell > 1) kill(-shell, SIGKILL);
     if (pid_ > 1) {
         kill(-pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -307,7 +300,7 @@ Screenshot XTerminal::shot() {
     const std::string file = control_ + "/shot.xwd";
     const RunResult r = run_program({"xwd", "-silent", "-nobdrs", "-id", window_, "-out", file}, {{"DISPLAY", display_}});
     if (r.status != 0) throw std::runtime_error("xwd failed");
-    return read_xwd(read_file(file));
+    return read_xwd(read_bytes(file));
 }
 
 std::optional<Screenshot> XTerminal::wait_for(const std::function<bool(const Screenshot&)>& ready,
@@ -344,16 +337,16 @@ std::optional<int> XTerminal::wait_for_exit(std::chrono::milliseconds timeout) {
 }
 
 std::optional<pid_t> XTerminal::command_pid() {
-    const std::string shell = read_file(control_ + "/pid");
+    const std::string shell = read_bytes(control_ + "/pid");
     if (shell.empty()) return std::nullopt;
     const int sh = std::atoi(shell.c_str());
-    std::istringstream children(read_file("/proc/" + std::to_string(sh) + "/task/" + std::to_string(sh) + "/children"));
+    std::istringstream children(read_bytes("/proc/" + std::to_string(sh) + "/task/" + std::to_string(sh) + "/children"));
     pid_t child;
     if (children >> child) return child;
     return std::nullopt;
 }
 
-std::string XTerminal::modes_before() { return read_file(control_ + "/before"); }
-std::string XTerminal::modes_after() { return read_file(control_ + "/after"); }
+std::string XTerminal::modes_before() { return read_bytes(control_ + "/before"); }
+std::string XTerminal::modes_after() { return read_bytes(control_ + "/after"); }
 
 }  // namespace dt::test
