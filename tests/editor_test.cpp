@@ -11,6 +11,7 @@
 #include "platform/files/paths.h"
 #include "support/case_name.h"
 #include "support/harness.h"
+#include "support/screen_region.h"
 
 namespace dt {
 namespace {
@@ -70,26 +71,54 @@ protected:
 TEST_F(Editor, LayoutOfHeaderTextStatusAndKeyBar) {
     h.term.keys({key::kDown});
     h.term.then([&] {
-        EXPECT_EQ(h.cells(kHeaderRow, 1, 78),
-                  pad(" /home/user/FOODS/DIET", 57) + "Line 2/3  Col 1  Ins ") << h.dump();
-        EXPECT_EQ(textRow(0), pad("20          "));
-        EXPECT_EQ(textRow(1), pad("Beans and rice"));
-        EXPECT_EQ(textRow(2), pad(""));
-        EXPECT_EQ(textRow(kTextRows - 1), pad(""));
-        EXPECT_EQ(h.cells(kStatusRow, 1, 78),
-                  pad("F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save"));
-        EXPECT_EQ(h.cells(kStatusRow + 1, 1, 78), pad("ESC:End Only"));
-        EXPECT_EQ(h.cells(kBarTop, 1, 78),
-                  "A-F3 Find Patterns        A-F4 Transfer Alt-P Log   A-F5 Change Directory/Dr  ");
-        EXPECT_EQ(h.cells(kBarTop + 1, 1, 78),
-                  "A-F6 Delete a File        A-F7 Delete all .bak Fil  A-F8 Copy one/all Files   ");
-        EXPECT_EQ(h.cells(kBarTop + 2, 1, 78),
-                  "A-F9 Date, Time, Space    A-F10 Access DOS          A- is Alt-; or Alt-1..8   ");
         // The header and the key names stand out in reverse colours.
-        EXPECT_EQ(h.attr(kHeaderRow, 1), 0x71);
-        EXPECT_EQ(h.attr(kTextTop, 1), kMain);
-        EXPECT_EQ(h.attr(kBarTop, 1), 0x71);
-        EXPECT_EQ(h.attr(kBarTop, 8), kMain);
+        test::expect_region(h, kHeaderRow, 1, R"(
+ /home/user/FOODS/DIET                                   Line 2/3  Col 1  Ins |
+20                                                                            |
+Beans and rice                                                                |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save            |
+ESC:End Only                                                                  |
+A-F3 Find Patterns        A-F4 Transfer Alt-P Log   A-F5 Change Directory/Dr  |
+A-F6 Delete a File        A-F7 Delete all .bak Fil  A-F8 Copy one/all Files   |
+A-F9 Date, Time, Space    A-F10 Access DOS          A- is Alt-; or Alt-1..8   |
+)", R"(
+rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+rrrrmmmmmmmmmmmmmmmmmmmmmmrrrrmmmmmmmmmmmmmmmmmmmmmmrrrrmmmmmmmmmmmmmmmmmmmmmm
+rrrrmmmmmmmmmmmmmmmmmmmmmmrrrrmmmmmmmmmmmmmmmmmmmmmmrrrrmmmmmmmmmmmmmmmmmmmmmm
+rrrrmmmmmmmmmmmmmmmmmmmmmmrrrrrmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+)", {{'r', 0x71}, {'m', kMain}});
         EXPECT_EQ(h.term.cursor().row, kTextTop + 1);
         EXPECT_EQ(h.term.cursor().col, 1);
     });
@@ -103,11 +132,15 @@ TEST_F(Editor, UnderAHeadingInWindow20) {
     h.rt.open_window(20, kMain, 0, "", 4, 1, 19, 78);
     h.term.then([&] {
         EXPECT_EQ(h.cells(1, 1, 16), "heading line one") << h.dump();
-        EXPECT_EQ(h.cells(4, 1, 22), " /home/user/FOODS/DIET");
-        EXPECT_EQ(h.cells(5, 1, 5), "first");
+        test::expect_region(h, 4, 1, R"(
+ /home/user/FOODS/DIET|
+first|
+)");
         // 13 text rows, then the status rows and the key bar end the window.
-        EXPECT_EQ(h.cells(18, 1, 7), "F1:Help");
-        EXPECT_EQ(h.cells(19, 1, 12), "ESC:End Only");
+        test::expect_region(h, 18, 1, R"(
+F1:Help|
+ESC:End Only|
+)");
         EXPECT_EQ(h.cells(22, 1, 4), "A-F9");
     });
     h.term.keys({key::kEsc});
@@ -323,12 +356,14 @@ TEST_F(Editor, SearchRepeatsAndKeepsTheLastText) {
 TEST_F(Editor, BlockIsShownInReverse) {
     h.term.keys({R, F4, D});
     h.term.then([&] {
-        EXPECT_EQ(h.attr(kTextTop, 1), kMain) << h.dump();
-        EXPECT_EQ(h.attr(kTextTop, 2), 0x71);
-        EXPECT_EQ(h.attr(kTextTop, 4), 0x71);  // the line end
-        EXPECT_EQ(h.attr(kTextTop, 5), kMain);
-        EXPECT_EQ(h.attr(kTextTop + 1, 1), 0x71);
-        EXPECT_EQ(h.attr(kTextTop + 1, 2), kMain);
+        // The block runs from "b" through the line end to before "e".
+        test::expect_region(h, kTextTop, 1, R"(
+abc  |
+def  |
+)", R"(
+mrrrm
+rmmmm
+)", {{'m', kMain}, {'r', 0x71}});
     });
     h.term.keys({key::kEsc});
     edit("abc\ndef\n");

@@ -16,8 +16,7 @@ class Program : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        for (const auto& entry : fs::directory_iterator(fs::path(DIETRAK_SOURCE_DIR) / "data"))
-            fs::copy_file(entry.path(), dir_ / entry.path().filename());
+        copy_data(dir_);
     }
     void TearDown() override { session_.reset(); }
     TmuxSession& start() {
