@@ -84,7 +84,7 @@ TEST_F(Editor, LayoutOfHeaderTextStatusAndKeyBar) {
         EXPECT_EQ(h.cells(kBarTop + 1, 1, 78),
                   "A-F6 Delete a File        A-F7 Delete all .bak Fil  A-F8 Copy one/all Files   ");
         EXPECT_EQ(h.cells(kBarTop + 2, 1, 78),
-                  "A-F9 Date, Time, Space    A-F10 Access DOS          A- is Alt-; or Alt-1..8   ");
+                  "A-F9 Date, Time, Space    A-F10 Access DOS          Alt-3..0 = Alt-F3..F10    ");
         // The header and the key names stand out in reverse colours.
         EXPECT_EQ(h.attr(kHeaderRow, 1), 0x71);
         EXPECT_EQ(h.attr(kTextTop, 1), kMain);
@@ -439,8 +439,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AppKeyCase{"Alt-F5", key::alt(key::F(5)), 3}, AppKeyCase{"Alt-F6", key::alt(key::F(6)), 4},
                       AppKeyCase{"Alt-F7", key::alt(key::F(7)), 5}, AppKeyCase{"Alt-F8", key::alt(key::F(8)), 6},
                       AppKeyCase{"Alt-F9", key::alt(key::F(9)), 7}, AppKeyCase{"Alt-F10", key::alt(key::F(10)), 8},
-                      AppKeyCase{"Alt-1", key::alt('1'), 1}, AppKeyCase{"Alt-4", key::alt('4'), 4},
-                      AppKeyCase{"Alt-8", key::alt('8'), 8}),
+                      AppKeyCase{"Alt-3", key::alt('3'), 1}, AppKeyCase{"Alt-4", key::alt('4'), 2},
+                      AppKeyCase{"Alt-5", key::alt('5'), 3}, AppKeyCase{"Alt-6", key::alt('6'), 4},
+                      AppKeyCase{"Alt-7", key::alt('7'), 5}, AppKeyCase{"Alt-8", key::alt('8'), 6},
+                      AppKeyCase{"Alt-9", key::alt('9'), 7}, AppKeyCase{"Alt-0", key::alt('0'), 8}),
     caseName<AppKeyCase>);
 
 TEST_F(Editor, OtherAltKeysAreNotApplicationKeys) {
@@ -449,7 +451,7 @@ TEST_F(Editor, OtherAltKeysAreNotApplicationKeys) {
         ++calls;
         return std::array<int, 7>{};
     });
-    h.term.keys({key::alt('9'), key::alt('0'), key::alt(key::F(2)), key::alt(key::F(11)), key::F(3)});
+    h.term.keys({key::alt('1'), key::alt('2'), key::alt(key::F(2)), key::alt(key::F(11)), key::F(3)});
     h.term.keys({key::kEsc, key::kEsc});
     edit("text");
     EXPECT_EQ(calls, 0);
@@ -467,7 +469,7 @@ TEST_F(Editor, HookGetsTextCursorAndBlock) {
         return std::array<int, 7>{};
     });
     // A block from line 2, column 2 to line 3, column 1 of a CR LF file.
-    h.term.keys({D, R, F4, D, L, F4, key::alt('1'), key::kEsc});
+    h.term.keys({D, R, F4, D, L, F4, key::alt('3'), key::kEsc});
     edit("ab\r\ncdé\r\nfg\r\n");
     EXPECT_EQ(text, U"ab\ncdé\nfg\n");
     EXPECT_EQ(cursor, 7);
@@ -475,7 +477,7 @@ TEST_F(Editor, HookGetsTextCursorAndBlock) {
     EXPECT_EQ(length, 3);
     EXPECT_EQ(flag, 0);
 
-    h.term.keys({key::alt('1'), key::kEsc});
+    h.term.keys({key::alt('3'), key::kEsc});
     edit("xy", 1);
     EXPECT_EQ(cursor, 1);
     EXPECT_EQ(start, 0);
