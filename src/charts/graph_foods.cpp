@@ -45,7 +45,10 @@ void writeAtCell(Graphics& g, const Geometry& geo, int col, int row, std::string
 // terminal shows pixels, else as cells; no cursor stands on it either way.
 class GraphicsSession {
 public:
-    explicit GraphicsSession(Runtime& rt) : rt_(rt), saved_(rt.windows().snapshot()) {
+    explicit GraphicsSession(Runtime& rt)
+        : rt_(rt),
+          saved_(rt.windows().snapshot()),
+          cells_(rt.terminal().shows_unicode() ? CellSymbols::blocks : CellSymbols::ascii) {
         rt_.windows().show_cursor(false);
     }
     ~GraphicsSession() {
