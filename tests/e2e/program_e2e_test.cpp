@@ -90,6 +90,7 @@ TEST_F(Program, PantryEditSaveAndShell) {
     // The shell: Alt-F10, a command, exit, and the editor is back.
     t.keys({"M-F10"});
     ASSERT_TRUE(t.wait_until_gone("RECIPE  Name:")) << t.dump();
+    EXPECT_TRUE(t.wait_for("Type exit to return to dietrak.")) << t.dump();
     t.type("echo shell-was-here; exit");
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for("RECIPE  Name:")) << t.dump();
@@ -121,6 +122,69 @@ TEST_F(Program, CtrlCRestoresTheTerminalAndEndsWith130) {
     t.keys({"C-c"});
     EXPECT_EQ(t.wait_for_exit(), 130);
     EXPECT_FALSE(t.alternate_screen());
+}
+
+TEST_F(Program, AltDigitKeysAreTheAltFunctionKeysOfTheSameNumber) {
+    {
+        std::ofstream out(dir_ / "NOTE");
+        out << "20          \nbeans\n";
+    }
+    { std::ofstream log(dir_ / "orvane.log"); }
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.type("4");
+    ASSERT_TRUE(t.wait_for("NOTE")) << t.dump();
+    t.type("N");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("Alt-3..0 = Alt-F3..F10")) << t.dump();
+    // Alt-4 is Alt-F4, "Transfer Alt-P Log", as the bar's label says.
+    t.keys({"M-4"});
+    ASSERT_TRUE(t.wait_for("Enter file to rename Alt-P log to (renames orvane.log)")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("Press Space Bar to Continue")) << t.dump();
+    t.type(" ");
+    ASSERT_TRUE(t.wait_until_gone("Press Space Bar to Continue")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("DIRECTORY")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+}
+
+TEST_F(Program, TooSmallNoticeNamesBothSizesAndCtrlCQuitsFromIt) {
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.resize(70, 20);
+    ASSERT_TRUE(t.wait_for("Terminal too small")) << t.dump();
+    EXPECT_TRUE(t.wait_for("Width = 70 Height = 20")) << t.dump();
+    EXPECT_TRUE(t.wait_for("Needed: Width = 80 Height = 25")) << t.dump();
+    EXPECT_TRUE(t.wait_for("Ctrl-C quits")) << t.dump();
+    t.keys({"C-c"});
+    EXPECT_EQ(t.wait_for_exit(), 130);
+    EXPECT_FALSE(t.alternate_screen());
+}
+
+TEST_F(Program, CtrlCWhileEditingNamesTheSavedTextOnTheNormalScreen) {
+    {
+        std::ofstream out(dir_ / "NOTE");
+        out << "20          \nbeans\n";
+    }
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.type("4");
+    ASSERT_TRUE(t.wait_for("NOTE")) << t.dump();
+    t.type("N");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("beans")) << t.dump();
+    t.type("xyz");
+    ASSERT_TRUE(t.wait_for("Changed")) << t.dump();
+    t.keys({"C-c"});
+    EXPECT_EQ(t.wait_for_exit(), 130);
+    EXPECT_FALSE(t.alternate_screen());
+    const std::string saved = (dir_ / "NOTE.save").string();
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_TRUE(t.wait_for("dietrak: your changed text is in " + saved)) << t.dump();
 }
 
 }  // namespace
