@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,9 @@ struct KeysCase {
     int position;
 };
 
+// Test listings and failures name a case, never its bytes.
+[[maybe_unused]] void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.what; }
+
 class EditorKeys : public Editor, public ::testing::WithParamInterface<KeysCase> {};
 
 TEST_P(EditorKeys, GiveTheText) {
@@ -263,6 +267,8 @@ struct MoveCase {
     std::string note;       // the first status row afterwards, trimmed ("" = the status line)
     Key close = 0;          // a key that ends the prompt instead of Enter
 };
+
+[[maybe_unused]] void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.what; }
 
 class EditorSearchAndGoto : public Editor, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -419,6 +425,8 @@ struct AppKeyCase {
     Key key;
     int number;
 };
+
+[[maybe_unused]] void PrintTo(const AppKeyCase& c, std::ostream* os) { *os << c.what; }
 
 class EditorAppKeys : public Editor, public ::testing::WithParamInterface<AppKeyCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "support/temp_dir.h"
 
@@ -29,6 +30,9 @@ struct DataDirCase {
     const char* link;  // a symbolic link to the executable, run in its place
     const char* found;  // "" for none
 };
+
+// Test listings and failures name a case, never its bytes.
+[[maybe_unused]] void PrintTo(const DataDirCase& c, std::ostream* os) { *os << c.what; }
 
 class InstalledDataDir : public ::testing::TestWithParam<DataDirCase> {};
 
@@ -69,6 +73,8 @@ struct PrepareCase {
     const char* dir;     // relative to the root
     const char* answer;  // the start of the answer, "" when ready
 };
+
+[[maybe_unused]] void PrintTo(const PrepareCase& c, std::ostream* os) { *os << c.what; }
 
 class PrepareNotesDir : public ::testing::TestWithParam<PrepareCase> {};
 

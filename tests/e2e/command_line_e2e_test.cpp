@@ -1,6 +1,7 @@
 // The built program's command line: what it prints where, and its status.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct CommandLineCase {
     bool quiet_out;                // nothing at all on standard output
 };
 
+// Test listings and failures name a case, never its bytes.
+[[maybe_unused]] void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.what; }
+
 // Standard output and standard error of one run, each caught on its own.
 RunResult run_with(const std::vector<std::string>& args, const char* redirect) {
     std::string command = "exec " + shell_quote(DIETRAK_BINARY);
@@ -34,8 +38,12 @@ TEST_P(CommandLine, PrintsWhereItShouldAndEndsWithItsStatus) {
     EXPECT_EQ(out.status, c.status);
     for (const auto& text : c.out) EXPECT_NE(out.out.find(text), std::string::npos) << text << "\n" << out.out;
     for (const auto& text : c.err) EXPECT_NE(err.out.find(text), std::string::npos) << text << "\n" << err.out;
-    if (c.quiet_out) EXPECT_EQ(out.out, "");
-    if (c.err.empty()) EXPECT_EQ(err.out, "");
+    if (c.quiet_out) {
+        EXPECT_EQ(out.out, "");
+    }
+    if (c.err.empty()) {
+        EXPECT_EQ(err.out, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

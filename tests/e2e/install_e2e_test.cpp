@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -111,6 +112,9 @@ struct BadHomeCase {
     std::function<void(const std::string&)> make;  // given the path
     const char* says;
 };
+
+// Test listings and failures name a case, never its bytes.
+[[maybe_unused]] void PrintTo(const BadHomeCase& c, std::ostream* os) { *os << c.what; }
 
 class BadHome : public Installed, public ::testing::WithParamInterface<BadHomeCase> {};
 
