@@ -91,4 +91,4 @@ deb: deps
 	cp $(DEB_BUILD)/dietrak_*.deb .
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(SOAK_BUILD)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "analysis/list_foods.h"
 #include "app/shell.h"
 #include "support/harness.h"
 

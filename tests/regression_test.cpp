@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/error_screen.h"
 #include "app/shell.h"
 #include "pantry/pantry.h"
 #include "pantry/utilities.h"
 #include "platform/editor/editor.h"
-#include "platform/terminal/keys.h"
-#include "platform/files/text.h"
 #include "platform/editor/text_buffer.h"
+#include "platform/files/text.h"
+#include "platform/terminal/keys.h"
 #include "soak/menu_passes.h"
 #include "support/harness.h"
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "app/config.h"
+#include "app/error_screen.h"
 #include "platform/files/errors.h"
 #include "support/harness.h"
 

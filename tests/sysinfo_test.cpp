@@ -1,8 +1,7 @@
-// Disk space, memory figures and the command shell.
+// Disk space and memory figures.
 #include "platform/files/sysinfo.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -13,72 +12,6 @@
 
 namespace dt {
 namespace {
-
-TEST(RunShell, ReturnsTheExitStatus) {
-    test::EnvGuard shell("SHELL", "/bin/sh");
-    const std::pair<const char*, int> table[] = {
-        {"exit 0", 0}, {"exit 3", 3}, {"true", 0}, {"false", 1}, {"exit 255", 255}, {"kill -TERM $$", 128 + SIGTERM},
-    };
-    for (auto [command, status] : table) EXPECT_EQ(run_shell(command), status) << command;
-}
-
-TEST(RunShell, UsesShOnlyWhenShellIsNotSet) {
-    test::TempDir dir;
-    const std::string script = dir / "myshell";
-    test::write_bytes(script, "#!/bin/sh\necho \"$#:$*\" > \"$0.args\"\nexit 5\n");
-    chmod(script.c_str(), 0700);
-    {
-        test::EnvGuard shell("SHELL", script);
-        EXPECT_EQ(run_shell(""), 5);
-        EXPECT_EQ(test::read_bytes(script + ".args"), "0:\n") << "an interactive shell gets no arguments";
-        EXPECT_EQ(run_shell("ls -l"), 5);
-        EXPECT_EQ(test::read_bytes(script + ".args"), "2:-c ls -l\n");
-    }
-    for (std::optional<std::string> unset : {std::optional<std::string>(), std::optional<std::string>("")}) {
-        test::EnvGuard shell("SHELL", unset);
-        EXPECT_EQ(run_shell("exit 4"), 4);
-    }
-}
-
-TEST(RunShell, AShellThatCannotStartIs127) {
-    test::EnvGuard shell("SHELL", "/nonexistent/shell");
-    EXPECT_EQ(run_shell("exit 0"), 127);
-}
-
-// Ctrl-C and Ctrl-\ typed in the shell reach the program too: it must not
-// die of them while it waits, and must react to them again afterwards.
-TEST(RunShell, TheProgramIgnoresInterruptsWhileItWaits) {
-    test::EnvGuard shell("SHELL", "/bin/sh");
-    struct sigaction mine {}, before {}, after {};
-    mine.sa_handler = [](int) {};
-    sigemptyset(&mine.sa_mask);
-    sigaction(SIGINT, &mine, &before);
-    EXPECT_EQ(run_shell("kill -INT $PPID; kill -QUIT $PPID; exit 0"), 0);
-    sigaction(SIGINT, &before, &after);
-    EXPECT_EQ(after.sa_handler, mine.sa_handler) << "the program's own handler is back";
-    struct sigaction quit {};
-    sigaction(SIGQUIT, nullptr, &quit);
-    EXPECT_EQ(quit.sa_handler, SIG_DFL);
-}
-
-TEST(RunShell, TheShellStartsWithDefaultSignals) {
-    test::EnvGuard shell("SHELL", "/bin/sh");
-    struct sigaction ignore {}, old_term {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGTERM, &ignore, &old_term);
-    sigset_t usr1, old_mask;
-    sigemptyset(&usr1);
-    sigaddset(&usr1, SIGUSR1);
-    sigprocmask(SIG_BLOCK, &usr1, &old_mask);
-
-    EXPECT_EQ(run_shell("kill -INT $$"), 128 + SIGINT);
-    EXPECT_EQ(run_shell("kill -TERM $$"), 128 + SIGTERM) << "an ignored signal is not passed on";
-    EXPECT_EQ(run_shell("kill -USR1 $$; exit 0"), 128 + SIGUSR1) << "a blocked signal is not passed on";
-
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-    sigaction(SIGTERM, &old_term, nullptr);
-}
 
 TEST(DiskFree, IsTheFreeSpaceOfTheCurrentDirectory) {
     struct statvfs vfs {};

@@ -97,9 +97,13 @@ bool checkEscape(Runtime& rt) {
     return k && *k == key::kEsc;
 }
 
+FoodRecord firstFoodOf(const FoodEntry& entry) {
+    return findByName(entry.firstName).value_or(kFoodTable[0]);
+}
+
 AnalysisOutcome analyseFoods(Runtime& rt, const FoodEntry& entry) {
     openResultScreen(rt);
-    const FoodRecord first = *findByName(entry.firstName);
+    const FoodRecord first = firstFoodOf(entry);
     showFirstFoodLine(rt, firstFoodLine(first));
     const auto second = findFoodByName(entry.secondName);
     if (!second) return AnalysisOutcome::finished;

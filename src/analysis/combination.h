@@ -20,6 +20,10 @@ struct FoodEntry {
     std::array<std::string, 6> exclusions;
 };
 
+// The entry's first food: the blank record when the entry names one food
+// (its first name is empty, or, never from the entry screen, no record's).
+FoodRecord firstFoodOf(const FoodEntry& entry);
+
 // One line of a result table, fields in display order.
 struct ResultLine {
     std::string_view name;

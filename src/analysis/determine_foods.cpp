@@ -1,6 +1,8 @@
 #include "analysis/determine_foods.h"
 
+#include "app/shell.h"
 #include "app/window_table.h"
+#include "food/show_code_list.h"
 #include "platform/files/text.h"
 
 namespace dt {

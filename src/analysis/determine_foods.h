@@ -8,6 +8,9 @@
 
 namespace dt {
 
+// The main menu's choice: entries and analyses until Esc.
+void determineFoods(Runtime& rt);
+
 // The whole entry from the code list coming forward; no result on Esc or
 // a code that matches no food.
 std::optional<FoodEntry> enterFoods(Runtime& rt);

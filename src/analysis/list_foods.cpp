@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/list_foods.h"
+#include "app/shell.h"
 #include "app/window_table.h"
 #include "food/food_table.h"
 #include "include/globalfd.h"

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/shell.h"
+#include "app/window_table.h"
 #include "platform/files/errors.h"
 #include "platform/files/files.h"
 
@@ -133,7 +134,7 @@ void colourPage(Runtime& rt) {
     rt.new_line();
     rt.write_int(frameAttr);
     rt.new_line();
-    rt.select_window(19);
+    rt.select_window(win::kExtraHeading);
     rt.clear_window();
     rt.write_to(Device::screen);
     rt.write_text("      Hello!");
@@ -144,7 +145,7 @@ void colourPage(Runtime& rt) {
     discard.armed = false;
     rt.close_file(FileSym::colrfile);
 
-    for (int number = 1; number <= 20; ++number) rt.close_window(number, false);
+    for (int number = win::kMenu; number <= win::kPantryEditor; ++number) rt.close_window(number, false);
     startUp(rt);
 }
 

@@ -16,5 +16,7 @@ void checkHeadingFile(Runtime& rt);
 std::optional<Colours> readColourFile(Runtime& rt);
 // No result when the file ends before the twelfth line.
 std::optional<HeadingLines> readHeadingFile(Runtime& rt);
+// The colour page of the main menu's second choice.
+void colourPage(Runtime& rt);
 
 }  // namespace dt

@@ -2,6 +2,7 @@
 // traps and the small one over the editor and the directory picker.
 #include <string_view>
 
+#include "app/error_screen.h"
 #include "app/window_table.h"
 #include "include/globalfd.h"
 #include "platform/files/errors.h"
@@ -27,38 +28,15 @@ void writeAll(Runtime& rt, std::initializer_list<std::string_view> texts) {
     for (auto t : texts) rt.write_text(t);
 }
 
-// The plainer form, for when even the message cannot be looked up.
-void bareErrorScreen(Runtime& rt, int number) {
-    rt.open_window(win::kError, 7, 7, "ERROR", 4, 2, 19, 75);
-    dropPantryFiles(rt);
-    rt.write_text("\nSorry; the error\n");
-    rt.write_int(number);
-    writeAll(rt, {" : ", "\n     has occured in your program.", "\nMake sure you are in the right directory",
-                  "\nMake sure you have graphics drivers and files in correct directory",
-                  "\n\nIf you just get an error number here and no message,",
-                  "\nyou get more information when you have the file 'Orvane.err' in",
-                  "\nthe same directory you run the program in, with the current",
-                  "\ndirectory set to it -- or put orvane.err (or the driver) in the directory",
-                  "\nor on the disk which is used by the program.",
-                  "\n\nMake corrections and continue or rerun program", "\n\nPress the Space Bar to Continue"});
-    rt.read_key();
-    closeErrorWindows(rt);
-}
-
 }  // namespace
 
 void errorScreen(Runtime& rt, int number) {
     if (number == 0) exit_program();
-    std::string message;
-    try {
-        rt.clear_window();
-        rt.open_window(win::kError, 7, 7, "ERROR", 4, 2, 19, 75);
-        dropPantryFiles(rt);
-        message = error_text(rt.program_file(kMessageFile), number).message;
-    } catch (const RuntimeError&) {
-        bareErrorScreen(rt, number);
-        return;
-    }
+    rt.clear_window();
+    rt.open_window(win::kError, 7, 7, "ERROR", 4, 2, 19, 75);
+    dropPantryFiles(rt);
+    // Never fails: a missing message file or line gives the number and a note.
+    const std::string message = error_text(rt.program_file(kMessageFile), number).message;
     writeAll(rt, {"\nSorry; the error \n", message, "\n       has occured in your program",
                   "\n\nMake sure you are in the right directory",
                   "\nMake sure you have graphics drivers and files in correct directory",

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/instructions.h"
+#include "app/shell.h"
 #include "app/window_table.h"
 #include "include/globalfd.h"
 
@@ -120,7 +122,7 @@ constexpr Page kPages[] = {
 };
 
 void moveToRow(Runtime& rt, int row) {
-    while (rt.windows().cursor_row() < row) rt.new_line();
+    while (rt.cursor_row() < row) rt.new_line();
 }
 
 void writePage(Runtime& rt, const Page& page, int number) {

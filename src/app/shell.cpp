@@ -3,8 +3,15 @@
 #include <string_view>
 #include <utility>
 
+#include "analysis/determine_foods.h"
+#include "analysis/list_foods.h"
 #include "app/config.h"
+#include "app/error_screen.h"
+#include "app/instructions.h"
 #include "app/window_table.h"
+#include "charts/graph_foods.h"
+#include "food/show_code_list.h"
+#include "pantry/pantry.h"
 #include "pantry/utilities.h"
 #include "platform/files/errors.h"
 #include "platform/files/text.h"
@@ -39,7 +46,7 @@ constexpr std::pair<int, std::string_view> kMenuRows[] = {
 }
 
 void exitScreen(Runtime& rt) {
-    rt.select_window(10);
+    rt.select_window(win::kFrame);
     rt.clear_window();
     rt.set_cursor(10, 29);
     rt.write_text("HAVE A GREAT DAY!");
@@ -82,14 +89,14 @@ void startUp(Runtime& rt) {
     if (!headings) corruptedData(rt);
     openAllWindows(rt, *colours, *headings);
     for (auto [number, label] : kAppKeyLabels) rt.set_app_key_label(number, label);
-    rt.select_window(11);
+    rt.select_window(win::kEntry);
     writeCodeListBlock(rt);
 }
 
 void mainMenu(Runtime& rt) {
     for (;;) {
-        rt.select_window(10);
-        rt.switch_window(1);
+        rt.select_window(win::kFrame);
+        rt.switch_window(win::kMenu);
         rt.clear_window();
         for (auto [row, text] : kMenuRows) {
             rt.set_cursor(row, 0);

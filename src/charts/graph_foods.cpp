@@ -3,11 +3,13 @@
 #include <cstdint>
 
 #include "analysis/determine_foods.h"
+#include "app/shell.h"
 #include "app/window_table.h"
+#include "food/show_code_list.h"
 #include "platform/files/errors.h"
+#include "platform/files/text.h"
 #include "platform/graphics/page_cells.h"
 #include "platform/graphics/page_image.h"
-#include "platform/files/text.h"
 
 namespace dt {
 namespace {
@@ -47,13 +49,13 @@ class GraphicsSession {
 public:
     explicit GraphicsSession(Runtime& rt)
         : rt_(rt),
-          saved_(rt.windows().snapshot()),
+          saved_(rt.save_screen()),
           cells_(rt.terminal().shows_unicode() ? CellSymbols::blocks : CellSymbols::ascii) {
-        rt_.windows().show_cursor(false);
+        rt_.show_cursor(false);
     }
     ~GraphicsSession() {
         rt_.terminal().remove_image();
-        rt_.windows().restore(saved_);
+        rt_.restore_screen(saved_);
         rt_.refresh();
     }
     GraphicsSession(const GraphicsSession&) = delete;
@@ -62,7 +64,7 @@ public:
     // The terminal may make the image again (after a resize) until the next
     // page or the end, so `g` must stay as drawn until then.
     void show(const Graphics& g) {
-        cells_.render(g, rt_.windows().raw_grid());
+        cells_.render(g, rt_.screen_cells());
         rt_.terminal().show_image([&g](const ImageArea& area) { return page_image(g, area); }, background_cell(g));
         rt_.refresh();
     }
@@ -149,7 +151,7 @@ void drawRequirementChart(Graphics& g, const ResultLine& v, std::string_view fir
 }
 
 ChartEnd chartCombinations(Runtime& rt, const FoodEntry& entry, bool hardware) {
-    const FoodRecord first = *findByName(entry.firstName);
+    const FoodRecord first = firstFoodOf(entry);
     const auto second = findFoodByName(entry.secondName);
     if (!second) return ChartEnd::finished;
     const RunningTotals totals = runningTotals(first, *second);
@@ -172,7 +174,7 @@ ChartEnd chartCombinations(Runtime& rt, const FoodEntry& entry, bool hardware) {
         session.show(g);
         const Key k = rt.read_key();
         check(g.clear());
-        if (key::is_char(k) && to_lower(static_cast<char32_t>(k)) == U'e') return ChartEnd::again;
+        if (key::is_char(k) && to_lower(static_cast<char32_t>(k)) == U'e') return ChartEnd::endPressed;
     }
     return ChartEnd::finished;
 }
@@ -185,7 +187,7 @@ void graphFoods(Runtime& rt) {
             blankInPlainColours(rt, win::kEntryLeft, false);
             blankInPlainColours(rt, win::kEntryRight, true);
             rt.new_line();
-            if (chartCombinations(rt, *entry) == ChartEnd::again) continue;
+            if (chartCombinations(rt, *entry) == ChartEnd::endPressed) continue;
         }
         rt.new_line();
         rt.clear_window();

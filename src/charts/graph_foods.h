@@ -19,7 +19,13 @@ struct DailyRequirement {
     static constexpr int protein = 45;
 };
 
-enum class ChartEnd { finished, again };
+// The main menu's choice: entries and their charts until Esc.
+void graphFoods(Runtime& rt);
+
+// How a walk of pages ended: finished (every page shown, or nothing to
+// chart), or by "e" (TO END) on a page, after which the entry screen comes
+// straight back without the closing prompt.
+enum class ChartEnd { finished, endPressed };
 
 // The pair analysis, the graphics start and the walk of pages. Graphics are
 // always closed when it returns, with the text screen as it was. Without

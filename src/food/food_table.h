@@ -258,7 +258,8 @@ constexpr std::optional<FoodRecord> findByCode(std::string_view code) {
     return detail::firstWith(kFoodTable, &FoodRecord::code, code);
 }
 
-// Searches records 0..93: "" gives the blank record.
+// Searches records 0..93, the blank one too: "" gives the blank record.
+// The entry's first food is looked up so (see firstFoodOf).
 constexpr std::optional<FoodRecord> findByName(std::string_view name) {
     return detail::firstWith(kFoodTable, &FoodRecord::name, name);
 }

@@ -1,4 +1,5 @@
 #include "food/code_list.h"
+#include "food/show_code_list.h"
 #include "include/globalfd.h"
 
 namespace dt {

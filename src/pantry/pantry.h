@@ -11,6 +11,9 @@
 
 namespace dt {
 
+// The main menu's choice: a file picked, edited and saved, until Esc.
+void pantry(Runtime& rt);
+
 // Files that can be viewed and edited but are never written: the listed
 // extensions, and programs (an ELF binary or a "#!" script).
 bool isProtected(const std::string& fileName);

@@ -15,7 +15,9 @@
 namespace dt {
 namespace {
 
-constexpr int kSplit = 32767;
+// A text longer than the longest string the search ever held is searched as
+// two pieces cut here; a phrase across the cut is not found, as always.
+constexpr std::size_t kSearchPiece = 32767;
 
 void openUtilityWindow(Runtime& rt, int row = 10, int col = 10, int height = 7, int width = 60) {
     rt.open_window(win::kUtility, 7, 7, "", row, col, height, width);
@@ -183,9 +185,9 @@ void dateTimeSpaceDialog(Runtime& rt) {
 
 std::u32string patternExcerpts(std::u32string_view text, std::u32string_view phrase, int after, int before) {
     std::u32string out;
-    if (text.size() >= kSplit + 1) {
-        searchOne(out, text.substr(0, kSplit), phrase, after, before);
-        searchOne(out, text.substr(kSplit), phrase, after, before);
+    if (text.size() > kSearchPiece) {
+        searchOne(out, text.substr(0, kSearchPiece), phrase, after, before);
+        searchOne(out, text.substr(kSearchPiece), phrase, after, before);
     } else {
         searchOne(out, text, phrase, after, before);
     }

@@ -69,18 +69,10 @@ void EchoLog::set_log(bool on) {
     log_fd_ = open_own_file(kLogName, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
-void EchoLog::write_all(int& fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a printer that went away just stops receiving
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 void EchoLog::write(std::string_view bytes) {
-    if (printer_fd_ >= 0) write_all(printer_fd_, bytes);
-    if (log_fd_ >= 0) write_all(log_fd_, bytes);
+    // A printer that went away, or a full disk, just stops receiving.
+    if (printer_fd_ >= 0) (void)write_all(printer_fd_, bytes);
+    if (log_fd_ >= 0) (void)write_all(log_fd_, bytes);
 }
 
 }  // namespace dt

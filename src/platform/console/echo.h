@@ -29,7 +29,6 @@ public:
     static constexpr const char* kLogName = "orvane.log";
 
 private:
-    void write_all(int& fd, std::string_view bytes);
     int printer_fd_ = -1;
     pid_t printer_pid_ = -1;
     int log_fd_ = -1;

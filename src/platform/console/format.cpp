@@ -28,6 +28,7 @@
 #include <cstring>
 
 #include "platform/files/errors.h"
+#include "platform/files/unicode.h"
 
 namespace dt {
 
@@ -230,26 +231,6 @@ char* put_real(char* p, double v, char letter, int precision) {
     return put_fixed(p, x, precision);
 }
 
-char* put_utf8(char* p, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-        *p++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *p++ = static_cast<char>(0xC0 | (c >> 6));
-        *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *p++ = static_cast<char>(0xE0 | (c >> 12));
-        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *p++ = static_cast<char>(0xF0 | (c >> 18));
-        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return p;
-}
-
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 struct Spec {
@@ -303,8 +284,7 @@ bool letter_suits(char letter, const FormatValue& v) {
 // An integer as the letter asks, with at least `precision` digits.
 char* put_integer(char* p, long long v, char letter, int precision) {
     if (letter == 'c') {
-        const bool valid = v >= 0 && v <= 0x10FFFF;
-        return put_utf8(p, valid ? static_cast<char32_t>(v) : char32_t{0xFFFD});
+        return put_utf8(p, is_scalar_value(v) ? static_cast<char32_t>(v) : char32_t{0xFFFD});
     }
     char buf[32]{};
     char* end = nullptr;

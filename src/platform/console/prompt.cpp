@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "platform/console/runtime.h"
-#include "platform/files/unicode.h"
 
 namespace dt {
 
@@ -12,15 +11,6 @@ Attr inverse_attr(Attr a) {
     const int fg = attr_foreground(a) & 7, bg = attr_background(a);
     if (fg == bg) return 0x70;  // an invisible colour pair would stay invisible
     return make_attr(bg, fg);
-}
-
-void put_text(Runtime& rt, int row, int col, std::u32string_view text, Attr attr, int width) {
-    WindowManager& w = rt.windows();
-    const int stop = std::min(col + width, w.text_width());
-    for (int c = col, i = 0; c < stop; ++c, ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        w.put_cell(row, c, {at < text.size() ? cell_char(text[at]) : U' ', attr});
-    }
 }
 
 std::optional<std::u32string> ask_on_row(Runtime& rt, int row, std::u32string_view question, Attr attr,

@@ -21,10 +21,6 @@ class Runtime;
 std::optional<std::u32string> ask_on_row(Runtime& rt, int row, std::u32string_view question, Attr attr,
                                          std::u32string initial = {}, std::initializer_list<Key> accept = {});
 
-// Writes `text` into `row` of the current window from column `col`, cut at
-// the row's end, and fills the rest of `width` cells with blanks.
-void put_text(Runtime& rt, int row, int col, std::u32string_view text, Attr attr, int width);
-
 // The attribute with foreground and background exchanged, for highlights
 // that follow the user's colours.
 Attr inverse_attr(Attr a);

@@ -41,6 +41,7 @@ public:
     void close_current_window() { windows_.close_current_window(); }
     void clear_window() { windows_.clear_window(); }
     void set_cursor(int row, int col) { windows_.set_cursor(row, col); }
+    int cursor_row() const { return windows_.cursor_row(); }
     WindowInfo window_info() const { return windows_.window_info(); }
     void set_text_attribute(int attr) { windows_.set_text_attribute(attr); }
     void set_window_attribute(int attr) { windows_.set_window_attribute(attr); }
@@ -79,7 +80,6 @@ public:
     Key read_key();
     std::optional<Key> read_key_if_ready();
     std::optional<int> read_int();
-    static constexpr int kMaxLine = 255;
 
     // --- Files and system -----------------------------------------------
     Files& files() { return files_; }
@@ -110,11 +110,12 @@ public:
 
     // --- The program's call-backs for the editor and the picker ----------
     // An application key (1..8) pressed in the editor, with the text, the
-    // cursor, the marked block and a flag; seven values come back, of which
-    // all but the fourth (the flag passed back) are 0 when the editor is to
-    // leave text, cursor and block as they were. `cp437` tells the encoding
-    // of the file the text came from (UTF-8 otherwise), for a utility that
-    // writes parts of it to a file.
+    // cursor, the marked block and a flag. Seven values come back, the
+    // call-back's contract: the flag as the fourth, 0 for the others, which
+    // asks the editor to go on with text, cursor and block as they were. No
+    // other answer has a meaning, so the editor reads none. `cp437` tells
+    // the encoding of the file the text came from (UTF-8 otherwise), for a
+    // utility that writes parts of it to a file.
     using EditHook = std::function<std::array<int, 7>(int key, std::u32string_view text, int cursor,
                                                       int block_start, int block_length, int flag, bool cp437)>;
     // A file error of the editor or the picker, or a run-time error raised
@@ -128,6 +129,14 @@ public:
     // --- Screen ---------------------------------------------------------
     // Shows the screen on the terminal; done before every wait.
     void refresh();
+    // A full-screen excursion (a chart page) keeps the whole screen, draws
+    // on its cells without a cursor, and puts it all back.
+    WindowManager::Snapshot save_screen() const { return windows_.snapshot(); }
+    void restore_screen(const WindowManager::Snapshot& s) { windows_.restore(s); }
+    void show_cursor(bool shown) { windows_.show_cursor(shown); }
+    Grid& screen_cells() { return windows_.raw_grid(); }
+    // The facility's own full-screen parts (the editor, the picker) draw
+    // through the window manager itself.
     WindowManager& windows() { return windows_; }
     Terminal& terminal() { return terminal_; }
     Clock& clock() { return clock_; }
@@ -136,7 +145,6 @@ public:
 private:
     Key next_key();
     std::optional<Key> poll_key();
-    void echo_dialog();
     void emit(std::u32string_view text);
 
     Terminal& terminal_;
@@ -153,5 +161,9 @@ private:
     std::optional<FileSym> output_;
     std::optional<FileSym> input_;
 };
+
+// Writes `text` into `row` of the current window from column `col`, cut at
+// the row's end, and fills the rest of `width` cells with blanks.
+void put_text(Runtime& rt, int row, int col, std::u32string_view text, Attr attr, int width);
 
 }  // namespace dt

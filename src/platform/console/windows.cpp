@@ -41,25 +41,7 @@ void WindowManager::draw(Window& w, int r, int c, Cell cell) {
 
 void WindowManager::draw_frame(Window& w) {
     if (!w.framed()) return;
-    const Attr a = w.frame_attr;
-    const int h = w.height, wd = w.width;
-    for (int c = 1; c < wd - 1; ++c) {
-        draw(w, 0, c, {U'─', a});
-        draw(w, h - 1, c, {U'─', a});
-    }
-    for (int r = 1; r < h - 1; ++r) {
-        draw(w, r, 0, {U'│', a});
-        draw(w, r, wd - 1, {U'│', a});
-    }
-    draw(w, 0, 0, {U'┌', a});
-    draw(w, 0, wd - 1, {U'┐', a});
-    draw(w, h - 1, 0, {U'└', a});
-    draw(w, h - 1, wd - 1, {U'┘', a});
-    if (w.title.empty()) return;
-    // The title sits between the corners, centred on the whole width.
-    const int len = std::min<int>(static_cast<int>(w.title.size()), wd - 2);
-    const int start = std::max(1, (wd - len) / 2);
-    for (int i = 0; i < len && start + i < wd - 1; ++i) draw(w, 0, start + i, {cell_char(w.title[static_cast<std::size_t>(i)]), a});
+    draw_box_frame([&](int r, int c, Cell cell) { draw(w, r, c, cell); }, w.height, w.width, w.frame_attr, w.title);
 }
 
 void WindowManager::paint(const Window& w) {

@@ -6,11 +6,13 @@
 // that back.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/files/unicode.h"
 #include "platform/terminal/screen.h"
 
 namespace dt {
@@ -22,6 +24,28 @@ struct WindowInfo {
     std::u32string title;
     int row, col, height, width;  // outer geometry, frame included
 };
+
+// Draws the frame of a `height` × `width` box, its title centred in the top
+// edge, through `put(row, col, cell)` counted from the box's corner.
+template <class Put>
+void draw_box_frame(Put&& put, int height, int width, Attr a, std::u32string_view title) {
+    for (int c = 1; c < width - 1; ++c) {
+        put(0, c, Cell{U'─', a});
+        put(height - 1, c, Cell{U'─', a});
+    }
+    for (int r = 1; r < height - 1; ++r) {
+        put(r, 0, Cell{U'│', a});
+        put(r, width - 1, Cell{U'│', a});
+    }
+    put(0, 0, Cell{U'┌', a});
+    put(0, width - 1, Cell{U'┐', a});
+    put(height - 1, 0, Cell{U'└', a});
+    put(height - 1, width - 1, Cell{U'┘', a});
+    const int len = std::min<int>(static_cast<int>(title.size()), width - 2);
+    const int start = std::max(1, (width - len) / 2);
+    for (int i = 0; i < len && start + i < width - 1; ++i)
+        put(0, start + i, Cell{cell_char(title[static_cast<std::size_t>(i)]), a});
+}
 
 class WindowManager {
 public:

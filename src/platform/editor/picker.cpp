@@ -7,9 +7,11 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/editor/scroller.h"
 #include "platform/files/errors.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
+#include "platform/files/text.h"
 #include "platform/console/prompt.h"
 #include "platform/console/runtime.h"
 #include "platform/files/unicode.h"
@@ -28,12 +30,10 @@ struct Entry {
     std::time_t mtime = 0;
 };
 
-char32_t fold(char32_t c) { return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c; }
-
 bool name_before(const Entry& a, const Entry& b) {
     const std::size_t n = std::min(a.shown.size(), b.shown.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const char32_t x = fold(a.shown[i]), y = fold(b.shown[i]);
+        const char32_t x = to_lower(a.shown[i]), y = to_lower(b.shown[i]);
         if (x != y) return x < y;
     }
     if (a.shown.size() != b.shown.size()) return a.shown.size() < b.shown.size();
@@ -118,19 +118,7 @@ public:
                 if (n > 0) return dir_ + entries_[sel_].name;
             } else if (k == key::F(4)) {
                 if (!change_mask()) return std::nullopt;
-            } else if (b == key::kUp) {
-                if (sel_ > 0) --sel_;
-            } else if (b == key::kDown) {
-                if (sel_ + 1 < n) ++sel_;
-            } else if (b == key::kPgUp) {
-                sel_ = sel_ > page ? sel_ - page : 0;
-            } else if (b == key::kPgDn) {
-                if (n > 0) sel_ = std::min(n - 1, sel_ + page);
-            } else if (b == key::kHome) {
-                sel_ = 0;
-            } else if (b == key::kEnd) {
-                if (n > 0) sel_ = n - 1;
-            } else if (key::is_printable(k) && k != key::kSpace) {
+            } else if (!Scroller{n, page}.move(b, sel_) && key::is_printable(k) && k != key::kSpace) {
                 jump(static_cast<char32_t>(k));
             }
         }
@@ -143,7 +131,7 @@ private:
         for (std::size_t step = 1; step <= n; ++step) {
             const std::size_t i = (sel_ + step) % n;
             const std::u32string& s = entries_[i].shown;
-            if (!s.empty() && fold(s.front()) == fold(c)) {
+            if (!s.empty() && to_lower(s.front()) == to_lower(c)) {
                 sel_ = i;
                 return;
             }

@@ -22,6 +22,7 @@
 
 #include "platform/files/errors.h"
 #include "platform/files/paths.h"
+#include "platform/files/text.h"
 
 namespace dt {
 
@@ -140,19 +141,6 @@ std::string read_all(int fd, const std::string& name) {
         text.append(buf, static_cast<std::size_t>(n));
     }
     return text;
-}
-
-// 0 or the errno of the failure.
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
 }
 
 // The same from `offset` on, without moving the file position.
@@ -523,10 +511,7 @@ private:
 
 enum class Mode { closed, read, write, append, modify };
 
-bool ieq(char a, char b) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(a) == lower(b);
-}
+bool ieq(char a, char b) { return to_lower(a) == to_lower(b); }
 
 bool glob_matches(std::string_view mask, std::string_view name) {
     std::size_t m = 0, n = 0;
@@ -552,6 +537,17 @@ bool glob_matches(std::string_view mask, std::string_view name) {
 bool extensionless_mask(std::string_view mask) { return !mask.empty() && mask.back() == '.'; }
 
 }  // namespace
+
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;  // a descriptor that takes nothing would loop for ever
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
 
 // ---------------------------------------------------------------------------
 // File symbols

@@ -23,6 +23,10 @@
 
 namespace dt {
 
+// Writes all of `bytes`, resuming after signals: 0, or the errno of the
+// failure. Async-signal-safe.
+int write_all(int fd, std::string_view bytes);
+
 enum class FileSym { datafile, colrfile, headfile, pattern };
 
 // Whose file a save writes. A note of the user's follows a symbolic link

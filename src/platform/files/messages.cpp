@@ -8,19 +8,13 @@
 #include "platform/files/errors.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
+#include "platform/files/text.h"
 
 namespace dt {
 
 namespace {
 
-bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
+bool same_name_ignoring_case(std::string_view a, std::string_view b) { return to_lower(a) == to_lower(b); }
 
 // The file as written, else a name in its directory that differs only in
 // case ("orvane.err" copied from a DOS disk).

@@ -1,11 +1,9 @@
 // Disk space, memory figures and the command shell.
 #include "platform/files/sysinfo.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,74 +109,6 @@ std::array<double, 3> memory_free() {
         if (swap < 0) swap = static_cast<double>(si.freeswap) * unit_bytes;
     }
     return {total < 0 ? 0 : total, available < 0 ? 0 : available, swap < 0 ? 0 : swap};
-}
-
-int run_shell(const std::string& command) {
-    const char* env_shell = std::getenv("SHELL");
-    const std::string shell = (env_shell != nullptr && *env_shell != '\0') ? env_shell : "/bin/sh";
-
-    struct sigaction ignore {}, old_int {}, old_quit {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &old_int);
-    sigaction(SIGQUIT, &ignore, &old_quit);
-    // A SIGCHLD handler elsewhere must not reap the shell before we do.
-    sigset_t chld, old_mask;
-    sigemptyset(&chld);
-    sigaddset(&chld, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &chld, &old_mask);
-    auto restore = [&] {
-        sigaction(SIGINT, &old_int, nullptr);
-        sigaction(SIGQUIT, &old_quit, nullptr);
-        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-    };
-
-    const bool had_terminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
-
-    pid_t pid = fork();
-    if (pid < 0) {
-        int e = errno;
-        restore();
-        raise_dos_error(e);
-    }
-    if (pid == 0) {
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        sigemptyset(&dfl.sa_mask);
-        for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);  // fails harmlessly for some
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (command.empty()) {
-            execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
-        } else {
-            execl(shell.c_str(), shell.c_str(), "-c", command.c_str(), static_cast<char*>(nullptr));
-        }
-        _exit(127);
-    }
-
-    int status = 0;
-    pid_t done;
-    do {
-        done = waitpid(pid, &status, 0);
-    } while (done < 0 && errno == EINTR);
-
-    // An interactive shell with job control may leave its own process group
-    // in the foreground; take the terminal back if it was ours.
-    if (had_terminal && tcgetpgrp(STDIN_FILENO) != getpgrp()) {
-        struct sigaction ttou {}, old_ttou {};
-        ttou.sa_handler = SIG_IGN;
-        sigemptyset(&ttou.sa_mask);
-        sigaction(SIGTTOU, &ttou, &old_ttou);
-        tcsetpgrp(STDIN_FILENO, getpgrp());
-        sigaction(SIGTTOU, &old_ttou, nullptr);
-    }
-    restore();
-
-    if (done < 0) raise_dos_error(errno);
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 127;
 }
 
 }  // namespace dt

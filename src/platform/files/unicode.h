@@ -15,8 +15,15 @@ std::u32string decode_text(std::string_view bytes);
 // Strict: only valid UTF-8 decodes.
 bool is_valid_utf8(std::string_view bytes);
 
+// A Unicode scalar value: a character, neither a surrogate nor beyond U+10FFFF.
+constexpr bool is_scalar_value(long long c) { return c >= 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+// The encoders write U+FFFD for a value that is no character, so their
+// output is always valid UTF-8.
 std::string encode_utf8(std::u32string_view text);
 void append_utf8(std::string& out, char32_t c);
+// Writes at most 4 bytes at `out` and returns the end of what it wrote.
+char* put_utf8(char* out, char32_t c);
 
 // Code page 437: bytes 0x80-0xFF to their characters; bytes below keep their value.
 char32_t cp437_to_unicode(std::uint8_t byte);

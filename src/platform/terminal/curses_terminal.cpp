@@ -28,6 +28,7 @@
 #include <system_error>
 
 #include "platform/files/errors.h"
+#include "platform/files/files.h"
 #include "platform/terminal/signals.h"
 #include "platform/files/unicode.h"
 
@@ -52,19 +53,6 @@ std::string capability(const char* name) {
     const char* s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
     return s;
-}
-
-void write_all(int fd, std::string_view s) {
-    while (!s.empty()) {
-        ssize_t n = write(fd, s.data(), s.size());
-        if (n > 0) {
-            s.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;  // the terminal is gone; nothing more can be shown
-        }
-    }
 }
 
 // Line drawing and shading for a terminal without UTF-8.
@@ -357,7 +345,7 @@ void CursesTerminal::check_size(bool force) {
 // Bytes straight to the terminal, after what ncurses has written.
 void CursesTerminal::send(std::string_view bytes) {
     std::fflush(out_file_);
-    write_all(out_fd_, bytes);
+    (void)write_all(out_fd_, bytes);  // a terminal that is gone shows nothing more
 }
 
 void CursesTerminal::redraw() {
@@ -500,7 +488,7 @@ void CursesTerminal::finish() {
     screen_ = nullptr;
     std::fflush(out_file_);
     tcsetattr(in_fd_, TCSADRAIN, &saved_modes_);
-    if (have_grid_) write_all(out_fd_, last_screen_text());
+    if (have_grid_) (void)write_all(out_fd_, last_screen_text());
     std::fclose(in_file_);
     if (own_out_file_) std::fclose(out_file_);
 }

@@ -39,7 +39,7 @@ Key with_modifier(Key k, int mod) {
 // keyboard would have, so Ctrl-S is still 19.
 std::optional<Key> char_with_modifier(int code, int mod) {
     // Only a Unicode character is a key: no surrogate, nothing beyond U+10FFFF.
-    if (code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+    if (code == 0 || !is_scalar_value(code)) return std::nullopt;
     int bits = (mod >= 2 && mod <= 16) ? mod - 1 : 0;
     Key k = code;
     if (code == '\r' || code == '\n') k = kEnter;
