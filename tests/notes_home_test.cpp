@@ -70,7 +70,7 @@ TEST(InstalledDataDir, NoneForAMissingExecutable) { EXPECT_EQ(installed_data_dir
 struct PrepareCase {
     const char* what;
     std::function<void(const TempDir&)> make;
-    const char* dir;     // relative to the root
+    std::string dir;     // relative to the root
     const char* answer;  // the start of the answer, "" when ready
 };
 
@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "notes", "may not be written"},
         PrepareCase{"UnderAFile", [](const TempDir& r) { write_bytes(r / "file", "x"); }, "file/notes",
                     "cannot be created: Not a directory"},
+        // The parents made on the way are taken back.
+        PrepareCase{"NameTooLongBelowNewParents", [](const TempDir&) {}, "a/b/" + std::string(300, 'x'),
+                    "cannot be created: File name too long"},
         PrepareCase{"UnderAReadOnlyParent",
                     [](const TempDir& r) {
                         fs::create_directory(r / "locked");

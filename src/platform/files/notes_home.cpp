@@ -110,15 +110,20 @@ std::string prepare_notes_dir(const std::string& named) {
         // ENOTDIR: a file stands on the way; creating says so.
         if (errno != ENOENT && errno != ENOTDIR) return std::string("cannot be reached: ") + std::strerror(errno);
         // The parents as mkdir -p makes them; the directory itself private.
-        std::string partial;
+        // A failure takes back the parents made, so nothing is left behind.
+        std::vector<std::string> made;
+        auto fail = [&](const std::string& why) {
+            const int saved = errno;
+            for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
+            return why + std::strerror(saved);
+        };
         std::size_t at = 0;
         while ((at = dir.find('/', at + 1)) != std::string::npos) {
-            partial = dir.substr(0, at);
-            if (!make_dir(partial, 0755) && errno != EEXIST)
-                return "cannot be created: " + partial + ": " + std::strerror(errno);
+            const std::string partial = dir.substr(0, at);
+            if (make_dir(partial, 0755)) made.push_back(partial);
+            else if (errno != EEXIST) return fail("cannot be created: " + partial + ": ");
         }
-        if (!make_dir(dir, 0700) && errno != EEXIST)
-            return std::string("cannot be created: ") + std::strerror(errno);
+        if (!make_dir(dir, 0700) && errno != EEXIST) return fail("cannot be created: ");
         if (stat(dir.c_str(), &st) != 0) return std::string("cannot be reached: ") + std::strerror(errno);
     }
     if (!S_ISDIR(st.st_mode)) return "is not a directory";
@@ -128,7 +133,10 @@ std::string prepare_notes_dir(const std::string& named) {
 
 std::vector<std::string> copy_missing_files(const std::string& from, const std::string& to) {
     std::vector<std::string> copied;
-    std::unique_ptr<DIR, decltype(&closedir)> d(opendir(from.c_str()), &closedir);
+    struct CloseDir {
+        void operator()(DIR* dir) const { closedir(dir); }
+    };
+    std::unique_ptr<DIR, CloseDir> d(opendir(from.c_str()));
     if (!d) return copied;
     Fd dirfd{open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dirfd.fd < 0) return copied;
