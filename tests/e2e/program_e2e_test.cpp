@@ -20,12 +20,12 @@ protected:
             fs::copy_file(entry.path(), dir_ / entry.path().filename());
     }
     void TearDown() override { session_.reset(); }
-    TmuxSession& start() {
+    TmuxSession& start(const std::string& locale = "C.UTF-8") {
         TmuxSession::Options options;
         options.command = {DIETRAK_BINARY};
         options.working_dir = dir_.string();
         // The sanitizer build's leak report would only disturb the screen.
-        options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"LC_ALL", "C.UTF-8"}, {"SHELL", "/bin/sh"}};
+        options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"LC_ALL", locale}, {"SHELL", "/bin/sh"}};
         session_.emplace(options);
         return *session_;
     }
@@ -185,6 +185,29 @@ TEST_F(Program, CtrlCWhileEditingNamesTheSavedTextOnTheNormalScreen) {
     const std::string saved = (dir_ / "NOTE.save").string();
     EXPECT_TRUE(fs::exists(saved));
     EXPECT_TRUE(t.wait_for("dietrak: your changed text is in " + saved)) << t.dump();
+}
+
+TEST_F(Program, ChartPagesWithoutUtf8AreDrawnInAscii) {
+    TmuxSession& t = start("C");
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:")) << t.dump();
+    t.type("5");
+    ASSERT_TRUE(t.wait_for("Enter Food 1:")) << t.dump();
+    for (const char* a : {"tun", "sal", "", "", "", "", "", ""}) {
+        if (*a) t.type(a);
+        t.keys({"Enter"});
+    }
+    ASSERT_TRUE(t.wait_for("Percent of Combination to Daily Requirement", std::chrono::seconds(20))) << t.dump();
+    const std::string screen = t.dump();
+    // Block symbols the terminal cannot show would each be a "?".
+    EXPECT_EQ(screen.find('?'), std::string::npos) << screen;
+    for (unsigned char ch : screen) EXPECT_LT(ch, 0x80) << screen;
+    t.keys({"e"});
+    ASSERT_TRUE(t.wait_for("Enter Food 1:")) << t.dump();
+    t.keys({"Escape"});
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:")) << t.dump();
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
 }
 
 }  // namespace
