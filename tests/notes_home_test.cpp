@@ -150,6 +150,15 @@ TEST(CopyMissingFiles, AddsWhatIsMissingAndTouchesNothingThere) {
     EXPECT_EQ(copy_missing_files(data.path(), notes.path()), std::vector<std::string>{});
 }
 
+TEST(CopyMissingFiles, AShippedLinkIsCopiedAsTheFileItNames) {
+    TempDir data, elsewhere, notes;
+    write_bytes(elsewhere / "colorcfg.dat", "7\n7\n112\n");
+    fs::create_symlink(elsewhere / "colorcfg.dat", data / "colorcfg.dat");
+    EXPECT_EQ(copy_missing_files(data.path(), notes.path()), std::vector<std::string>{"colorcfg.dat"});
+    EXPECT_FALSE(fs::is_symlink(notes / "colorcfg.dat"));
+    EXPECT_EQ(read_bytes(notes / "colorcfg.dat"), "7\n7\n112\n");
+}
+
 TEST(CopyMissingFiles, NothingFromAMissingSource) {
     TempDir notes;
     EXPECT_TRUE(copy_missing_files(notes / "none", notes.path()).empty());

@@ -47,7 +47,8 @@ bool name_without_replacing(int dirfd, const std::string& tmp, const std::string
 }
 
 void copy_one(int dirfd, const std::string& source, const std::string& name, mode_t mode) {
-    Fd in{open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+    // The installed data may be links (into /etc, say); they are followed.
+    Fd in{open(source.c_str(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0) return;
     const std::string tmp = "." + name + ".dietrak-tmp-" + std::to_string(getpid());
     Fd out{openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0644)};
