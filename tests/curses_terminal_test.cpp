@@ -488,6 +488,24 @@ TEST(CursesInput, KeysAtTheSizeNoticeAreDropped) {
     EXPECT_TRUE(pty.output_has("HELLO FROM THE GRID")) << "the kept screen comes back";
 }
 
+TEST(CursesInput, CtrlCAtTheSizeNoticeQuitsEvenAsAByte) {
+    Pty pty(20, 60);
+    CursesTerminal term(pty.options());
+    EXPECT_TRUE(pty.output_has("Ctrl-C quits"));
+    // A terminal whose interrupt key is another one sends Ctrl-C as a byte.
+    termios modes{};
+    ASSERT_EQ(tcgetattr(pty.options().in_fd, &modes), 0);
+    modes.c_cc[VINTR] = _POSIX_VDISABLE;
+    ASSERT_EQ(tcsetattr(pty.options().in_fd, TCSANOW, &modes), 0);
+    pty.type("a\x03");
+    try {
+        term.read_key(5s);
+        ADD_FAILURE() << "Ctrl-C at the notice ends the program";
+    } catch (const Terminated& t) {
+        EXPECT_EQ(t.signal, SIGINT);
+    }
+}
+
 TEST(CursesInput, EscWaitsForItsDelayThenArrives) {
     Pty pty(25, 80);
     CursesTerminal term(pty.options());

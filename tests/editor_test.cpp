@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,7 @@ F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save            |
 ESC:End Only                                                                  |
 A-F3 Find Patterns        A-F4 Transfer Alt-P Log   A-F5 Change Directory/Dr  |
 A-F6 Delete a File        A-F7 Delete all .bak Fil  A-F8 Copy one/all Files   |
-A-F9 Date, Time, Space    A-F10 Access DOS          A- is Alt-; or Alt-1..8   |
+A-F9 Date, Time, Space    A-F10 Access DOS          Alt-3..0 = Alt-F3..F10    |
 )", R"(
 rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr
 mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
@@ -173,6 +174,9 @@ struct KeysCase {
     std::string after;
     int position;
 };
+
+// Test listings and failures name a case, never its bytes.
+[[maybe_unused]] void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.what; }
 
 class EditorKeys : public Editor, public ::testing::WithParamInterface<KeysCase> {};
 
@@ -296,6 +300,8 @@ struct MoveCase {
     std::string note;       // the first status row afterwards, trimmed ("" = the status line)
     Key close = 0;          // a key that ends the prompt instead of Enter
 };
+
+[[maybe_unused]] void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.what; }
 
 class EditorSearchAndGoto : public Editor, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -455,6 +461,8 @@ struct AppKeyCase {
     int number;
 };
 
+[[maybe_unused]] void PrintTo(const AppKeyCase& c, std::ostream* os) { *os << c.what; }
+
 class EditorAppKeys : public Editor, public ::testing::WithParamInterface<AppKeyCase> {};
 
 TEST_P(EditorAppKeys, CallTheHookWithTheirNumber) {
@@ -474,8 +482,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AppKeyCase{"Alt-F5", key::alt(key::F(5)), 3}, AppKeyCase{"Alt-F6", key::alt(key::F(6)), 4},
                       AppKeyCase{"Alt-F7", key::alt(key::F(7)), 5}, AppKeyCase{"Alt-F8", key::alt(key::F(8)), 6},
                       AppKeyCase{"Alt-F9", key::alt(key::F(9)), 7}, AppKeyCase{"Alt-F10", key::alt(key::F(10)), 8},
-                      AppKeyCase{"Alt-1", key::alt('1'), 1}, AppKeyCase{"Alt-4", key::alt('4'), 4},
-                      AppKeyCase{"Alt-8", key::alt('8'), 8}),
+                      AppKeyCase{"Alt-3", key::alt('3'), 1}, AppKeyCase{"Alt-4", key::alt('4'), 2},
+                      AppKeyCase{"Alt-5", key::alt('5'), 3}, AppKeyCase{"Alt-6", key::alt('6'), 4},
+                      AppKeyCase{"Alt-7", key::alt('7'), 5}, AppKeyCase{"Alt-8", key::alt('8'), 6},
+                      AppKeyCase{"Alt-9", key::alt('9'), 7}, AppKeyCase{"Alt-0", key::alt('0'), 8}),
     caseName<AppKeyCase>);
 
 TEST_F(Editor, OtherAltKeysAreNotApplicationKeys) {
@@ -484,7 +494,7 @@ TEST_F(Editor, OtherAltKeysAreNotApplicationKeys) {
         ++calls;
         return std::array<int, 7>{};
     });
-    h.term.keys({key::alt('9'), key::alt('0'), key::alt(key::F(2)), key::alt(key::F(11)), key::F(3)});
+    h.term.keys({key::alt('1'), key::alt('2'), key::alt(key::F(2)), key::alt(key::F(11)), key::F(3)});
     h.term.keys({key::kEsc, key::kEsc});
     edit("text");
     EXPECT_EQ(calls, 0);
@@ -502,7 +512,7 @@ TEST_F(Editor, HookGetsTextCursorAndBlock) {
         return std::array<int, 7>{};
     });
     // A block from line 2, column 2 to line 3, column 1 of a CR LF file.
-    h.term.keys({D, R, F4, D, L, F4, key::alt('1'), key::kEsc});
+    h.term.keys({D, R, F4, D, L, F4, key::alt('3'), key::kEsc});
     edit("ab\r\ncdé\r\nfg\r\n");
     EXPECT_EQ(text, U"ab\ncdé\nfg\n");
     EXPECT_EQ(cursor, 7);
@@ -510,7 +520,7 @@ TEST_F(Editor, HookGetsTextCursorAndBlock) {
     EXPECT_EQ(length, 3);
     EXPECT_EQ(flag, 0);
 
-    h.term.keys({key::alt('1'), key::kEsc});
+    h.term.keys({key::alt('3'), key::kEsc});
     edit("xy", 1);
     EXPECT_EQ(cursor, 1);
     EXPECT_EQ(start, 0);

@@ -12,12 +12,14 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 
 #include <sys/file.h>
 
 #include "platform/console/echo.h"
 #include "platform/files/errors.h"
 #include "platform/files/settings.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 
 namespace dt {
@@ -64,6 +66,8 @@ struct LinesCase {
     std::vector<std::string> lines;
 };
 
+[[maybe_unused]] void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.what; }
+
 class ReadLine : public ::testing::TestWithParam<LinesCase> {};
 
 TEST_P(ReadLine, GivesTheLinesOfTheFile) {
@@ -103,6 +107,8 @@ struct ErrorCase {
     // The path the error names, in the test's directory; none: not checked.
     const char* path = nullptr;
 };
+
+[[maybe_unused]] void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
 
 class FileErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -508,6 +514,8 @@ struct ProtectedCase {
     std::function<void(const TempDir&)> run;
 };
 
+[[maybe_unused]] void PrintTo(const ProtectedCase& c, std::ostream* os) { *os << c.what; }
+
 class WriteProtected : public ::testing::TestWithParam<ProtectedCase> {};
 
 TEST_P(WriteProtected, IsAccessDeniedAndKeepsTheFile) {
@@ -872,6 +880,8 @@ struct PositionCase {
     std::string result;
 };
 
+[[maybe_unused]] void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.what; }
+
 class Positions : public ::testing::TestWithParam<PositionCase> {};
 
 TEST_P(Positions, MoveWhereTheNextWriteGoes) {
@@ -913,7 +923,8 @@ INSTANTIATE_TEST_SUITE_P(
                          f.write(D, "AB");
                          EXPECT_EQ(f.read_line(D), "cdef");
                      },
-                     "ABcdef\n"}));
+                     "ABcdef\n"}),
+    test::caseName<PositionCase>);
 
 TEST(Append, CreatesTheFileAndAddsAtTheEnd) {
     TempDir dir;
@@ -959,6 +970,9 @@ struct SelfCopyCase {
     const char* what;
     std::function<std::string(const TempDir&)> target;
 };
+
+// Test listings and failures name a case, never its bytes.
+[[maybe_unused]] void PrintTo(const SelfCopyCase& c, std::ostream* os) { *os << c.what; }
 
 class CopyOntoItself : public ::testing::TestWithParam<SelfCopyCase> {};
 
@@ -1043,6 +1057,8 @@ struct ExistsCase {
     bool exists;
 };
 
+[[maybe_unused]] void PrintTo(const ExistsCase& c, std::ostream* os) { *os << (*c.name ? c.name : "(empty)"); }
+
 class FileExists : public ::testing::TestWithParam<ExistsCase> {};
 
 TEST_P(FileExists, TellsWhetherTheNameIsTaken) {
@@ -1073,6 +1089,8 @@ struct FindCase {
     std::string mask;
     std::vector<std::string> names;
 };
+
+[[maybe_unused]] void PrintTo(const FindCase& c, std::ostream* os) { *os << c.mask; }
 
 class FindFiles : public ::testing::TestWithParam<FindCase> {};
 
@@ -1122,6 +1140,8 @@ struct MaskCase {
     const char* name;
     bool matches;
 };
+
+[[maybe_unused]] void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.mask << " " << c.name; }
 
 class MatchesMask : public ::testing::TestWithParam<MaskCase> {};
 

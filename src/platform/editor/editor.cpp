@@ -28,15 +28,17 @@ constexpr int kAppKeys = 8;
 constexpr int kBarColumns = 3;
 constexpr int kMinTextRows = 3;
 constexpr int kMaxSaveNumber = 999;
-constexpr std::u32string_view kOtherAppKeys = U"A- is Alt-; or Alt-1..8";
+constexpr std::u32string_view kOtherAppKeys = U"Alt-3..0 = Alt-F3..F10";
 
-// Application keys 1..8: Alt-F3 .. Alt-F10, or Alt-1 .. Alt-8 where the
-// terminal keeps the Alt-function keys for itself.
+// Application keys 1..8: Alt-F3 .. Alt-F10, or, where the terminal keeps the
+// Alt-function keys for itself, Alt with the function key's digit (Alt-0 for
+// F10), so that a key reads as the label it stands under.
 std::optional<int> app_key_number(Key k) {
     if ((k & key::kModifiers) != key::kAlt) return std::nullopt;
     const Key b = key::base(k);
     if (b >= key::F(3) && b <= key::F(10)) return b - key::F(3) + 1;
-    if (b >= '1' && b <= '8') return b - '1' + 1;
+    if (b >= '3' && b <= '9') return b - '3' + 1;
+    if (b == '0') return kAppKeys;
     return std::nullopt;
 }
 
