@@ -3,11 +3,13 @@ BUILD     ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 SOAK_BUILD ?= build-soak
+RELEASE_BUILD ?= build-release
+DEB_BUILD ?= build-deb
 PREFIX    ?= /usr/local
 JOBS      ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps test-deps configure build run test install asan-test bench fuzz soak clean
+.PHONY: all deps test-deps configure build run test install uninstall deb asan-test bench fuzz soak clean
 
 all: build
 
@@ -58,8 +60,35 @@ fuzz: deps
 soak: test-deps
 	ASAN_BUILD=$(ASAN_BUILD) SOAK_BUILD=$(SOAK_BUILD) JOBS=$(JOBS) ./scripts/soak.sh
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# A stripped release build of the program alone, installed under PREFIX;
+# the list of what was installed stays in $(RELEASE_BUILD)/install_manifest.txt
+# for `make uninstall`.
+install: deps
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIETRAK_TESTS=OFF \
+	    -DDIETRAK_BENCH=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target dietrak
+	cmake --install $(RELEASE_BUILD) --strip --prefix $(PREFIX)
+
+# Removes what the last `make install` installed, then the data directory
+# if that leaves it empty. Notes directories are the user's and stay.
+uninstall:
+	@test -f $(RELEASE_BUILD)/install_manifest.txt || \
+	    { echo "dietrak: nothing to uninstall ($(RELEASE_BUILD)/install_manifest.txt is missing)" >&2; exit 1; }
+	@while IFS= read -r f || [ -n "$$f" ]; do \
+	    if [ -e "$$f" ] || [ -L "$$f" ]; then echo "removing $$f"; rm -f -- "$$f"; fi; \
+	done < $(RELEASE_BUILD)/install_manifest.txt
+	@sed -n 's|/food.hlp$$||p' $(RELEASE_BUILD)/install_manifest.txt | while IFS= read -r d || [ -n "$$d" ]; do \
+	    rmdir -- "$$d" 2>/dev/null || true; done
+	@rm -f $(RELEASE_BUILD)/install_manifest.txt
+
+# A Debian package for /usr: dietrak_VERSION_ARCH.deb in this directory.
+deb: deps
+	@./scripts/deps.sh scripts/deb-deps.txt
+	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIETRAK_TESTS=OFF \
+	    -DDIETRAK_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_ARGS)
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target dietrak
+	cd $(DEB_BUILD) && cpack -G DEB
+	cp $(DEB_BUILD)/dietrak_*.deb .
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(SOAK_BUILD)

@@ -20,6 +20,7 @@ public:
     std::optional<Key> read_key(std::optional<std::chrono::milliseconds>) override { return std::nullopt; }
     void suspend() override {}
     void resume() override {}
+    void tell(std::string_view) override {}
 };
 
 void BM_AnalyseAllCandidates(benchmark::State& state) {

@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,10 +67,9 @@ Run runOnce(const fs::path& dir) {
 }
 
 void BM_StartUpToMenu(benchmark::State& state) {
-    const fs::path dir = fs::temp_directory_path() / ("dietrak-bench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    for (const auto& entry : fs::directory_iterator(fs::path(DIETRAK_SOURCE_DIR) / "data"))
-        fs::copy_file(entry.path(), dir / entry.path().filename(), fs::copy_options::overwrite_existing);
+    const dt::test::TempDir temp("bench");
+    const fs::path dir = temp.path();
+    dt::test::copy_data(dir);
     long peak = 0;
     for (auto _ : state) {
         const Run run = runOnce(dir);
@@ -80,7 +81,6 @@ void BM_StartUpToMenu(benchmark::State& state) {
         peak = std::max(peak, run.peak_kib);
     }
     state.counters["peak_KiB"] = static_cast<double>(peak);
-    fs::remove_all(dir);
 }
 BENCHMARK(BM_StartUpToMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -144,10 +144,9 @@ double firstChartPage(const fs::path& dir, bool answer) {
 
 void BM_FirstChartPage(benchmark::State& state) {
     const bool answer = state.range(0) == 1;
-    const fs::path dir = fs::temp_directory_path() / ("dietrak-bench-chart-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    for (const auto& entry : fs::directory_iterator(fs::path(DIETRAK_SOURCE_DIR) / "data"))
-        fs::copy_file(entry.path(), dir / entry.path().filename(), fs::copy_options::overwrite_existing);
+    const dt::test::TempDir temp("bench-chart");
+    const fs::path dir = temp.path();
+    dt::test::copy_data(dir);
     for (auto _ : state) {
         const double took = firstChartPage(dir, answer);
         if (took < 0) {
@@ -157,7 +156,6 @@ void BM_FirstChartPage(benchmark::State& state) {
         state.SetIterationTime(took);
     }
     state.SetLabel(answer ? "sixel terminal" : "silent terminal");
-    fs::remove_all(dir);
 }
 BENCHMARK(BM_FirstChartPage)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -28,6 +28,7 @@
 #include "platform/terminal/signals.h"
 #include "platform/files/unicode.h"
 #include "support/pty.h"
+#include "support/temp_dir.h"
 #include "support/tmux.h"
 
 namespace dt {
@@ -142,13 +143,6 @@ int run_demo() {
 // ---------------------------------------------------------------------
 // Helpers for the tests.
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The terminal's modes as `stty -a` lists them.
 std::string stty_of(const std::string& tty) {
     std::string out;
@@ -190,7 +184,7 @@ protected:
         ASSERT_TRUE(s->wait_for("READY")) << s->dump();
     }
 
-    std::string keys_log() { return read_file(s->working_dir() + "/keys.log"); }
+    std::string keys_log() { return test::read_bytes(s->working_dir() + "/keys.log"); }
 
     // Sends keys and waits for the program to show the last of them.
     void press(std::initializer_list<std::string_view> names, const std::string& shown) {
@@ -317,7 +311,7 @@ TEST_F(RealTerminal, SuspendHandsOverTheTerminalInItsNormalModes) {
     ASSERT_TRUE(s->wait_for("RESUMED")) << s->dump();
     EXPECT_TRUE(s->alternate_screen());
     EXPECT_TRUE(s->screen()[0].starts_with("┌")) << "repainted in full\n" << s->dump();
-    const std::string child = read_file(s->working_dir() + "/stty-in-child.txt");
+    const std::string child = test::read_bytes(s->working_dir() + "/stty-in-child.txt");
     EXPECT_TRUE(mode_on(child, "icanon")) << child;
     EXPECT_TRUE(mode_on(child, "echo")) << child;
     EXPECT_TRUE(mode_on(child, "ixon")) << child;
@@ -492,6 +486,24 @@ TEST(CursesInput, KeysAtTheSizeNoticeAreDropped) {
     EXPECT_EQ(term.read_key(5s), Key{'b'});
     EXPECT_FALSE(term.too_small());
     EXPECT_TRUE(pty.output_has("HELLO FROM THE GRID")) << "the kept screen comes back";
+}
+
+TEST(CursesInput, CtrlCAtTheSizeNoticeQuitsEvenAsAByte) {
+    Pty pty(20, 60);
+    CursesTerminal term(pty.options());
+    EXPECT_TRUE(pty.output_has("Ctrl-C quits"));
+    // A terminal whose interrupt key is another one sends Ctrl-C as a byte.
+    termios modes{};
+    ASSERT_EQ(tcgetattr(pty.options().in_fd, &modes), 0);
+    modes.c_cc[VINTR] = _POSIX_VDISABLE;
+    ASSERT_EQ(tcsetattr(pty.options().in_fd, TCSANOW, &modes), 0);
+    pty.type("a\x03");
+    try {
+        term.read_key(5s);
+        ADD_FAILURE() << "Ctrl-C at the notice ends the program";
+    } catch (const Terminated& t) {
+        EXPECT_EQ(t.signal, SIGINT);
+    }
 }
 
 TEST(CursesInput, EscWaitsForItsDelayThenArrives) {

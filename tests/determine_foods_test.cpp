@@ -5,6 +5,7 @@
 
 #include "app/shell.h"
 #include "support/harness.h"
+#include "support/screen_region.h"
 
 namespace dt {
 namespace {
@@ -43,9 +44,11 @@ TEST_F(DetermineFoods, TwoFoodsShowFirstSecondAndThirdFoodLines) {
     // All 93 candidates went by, paced by the half-second pause.
     EXPECT_EQ(h.clock.pauses, 93);
     // The listing ends with lamb, one blank row, then the prompt on the bottom row.
-    EXPECT_EQ(h.cells(kThirdTop + 12, 2, 17), " lamb            ");
-    EXPECT_EQ(h.cells(kThirdTop + 13, 2, 76), std::string(76, ' '));
-    EXPECT_EQ(h.cells(kThirdTop + 14, 2, 30), "  SPACE BAR:RE-ENTER  ESC:END ");
+    test::expect_region(h, kThirdTop + 12, 2, R"(
+ lamb            |
+                                                                            |
+  SPACE BAR:RE-ENTER  ESC:END |
+)");
     // The column header stands over the values: "CAL" over the calories.
     EXPECT_EQ(h.cells(0, 36, 3), "CAL");
 }
@@ -64,12 +67,17 @@ TEST_F(DetermineFoods, ChoiceWindowStartsWithBlankRowAndPromptFollowsOneBlankRow
     enter("len", "rib", {"m", "d", "l", "g", "v", "s"});
     ASSERT_TRUE(run().script_ended);
     EXPECT_EQ(h.clock.pauses, 11);  // excluded foods cost no pause
-    EXPECT_EQ(h.cells(kThirdTop, 2, 76), std::string(76, ' ')) << h.dump();
-    EXPECT_EQ(h.cells(kThirdTop + 1, 2, 17), " egg white       ");  // table order
-    EXPECT_EQ(h.cells(kThirdTop + 2, 2, 17), " sunflower seeds ");
-    EXPECT_EQ(h.cells(kThirdTop + 11, 2, 17), " brewers yeast   ");
-    EXPECT_EQ(h.cells(kThirdTop + 12, 2, 76), std::string(76, ' '));
-    EXPECT_EQ(h.cells(kThirdTop + 13, 2, 29), "  SPACE BAR:RE-ENTER  ESC:END");
+    // Table order.
+    test::expect_region(h, kThirdTop, 2, R"(
+                                                                            |
+ egg white       |
+ sunflower seeds |
+)");
+    test::expect_region(h, kThirdTop + 11, 2, R"(
+ brewers yeast   |
+                                                                            |
+  SPACE BAR:RE-ENTER  ESC:END|
+)");
 }
 
 TEST_F(DetermineFoods, FourteenLinesFillWindowThenItScrolls) {
@@ -78,8 +86,10 @@ TEST_F(DetermineFoods, FourteenLinesFillWindowThenItScrolls) {
     enter("tun", "sal", {"m", "d", "l", "g", "n", "s"});
     h.term.early_check([&] {
         EXPECT_EQ(h.cells(kThirdTop, 2, 17), " egg white       ") << h.dump();
-        EXPECT_EQ(h.cells(kThirdTop + 13, 2, 17), " brewers yeast   ");
-        EXPECT_EQ(h.cells(kThirdTop + 14, 2, 76), std::string(76, ' '));
+        test::expect_region(h, kThirdTop + 13, 2, R"(
+ brewers yeast   |
+                                                                            |
+)");
     }, 81);
     ASSERT_TRUE(run().script_ended);
     // After the walk the prompt takes the bottom row after one blank row.
@@ -94,11 +104,12 @@ TEST_F(DetermineFoods, OneFoodModeUsesSecondChoicesWindow) {
               " lentils           l    4.0  6.5  173   1  0.05    .3/.1/.1   0      3    6")
         << h.dump();
     EXPECT_EQ(h.cells(kSecondChoicesTop - 1, 5, 20), " Second Food Choices");
-    EXPECT_EQ(h.cells(kSecondChoicesTop, 2, 76), std::string(76, ' '));
     // Lentils with egg white as the second food: the two-food PRO EF, and
     // no pair credit, since lentils alone are not complementary (6.5).
-    EXPECT_EQ(h.cells(kSecondChoicesTop + 1, 2, 75),
-              " egg white         a   13.0  5.0  227   1  0.04       0/0/0   0     24    6");
+    test::expect_region(h, kSecondChoicesTop, 2, R"(
+                                                                            |
+ egg white         a   13.0  5.0  227   1  0.04       0/0/0   0     24    6|
+)");
 }
 
 TEST_F(DetermineFoods, BothEntriesEmptyShowBlankRecordThenPromptReplacesIt) {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/editor/text_buffer.h"
 #include "support/case_name.h"
 #include "support/harness.h"
+#include "support/screen_region.h"
 
 namespace dt {
 namespace {
@@ -76,26 +78,54 @@ protected:
 TEST_F(Editor, LayoutOfHeaderTextStatusAndKeyBar) {
     h.term.keys({key::kDown});
     h.term.then([&] {
-        EXPECT_EQ(h.cells(kHeaderRow, 1, 78),
-                  pad(" /home/user/FOODS/DIET", 57) + "Line 2/3  Col 1  Ins ") << h.dump();
-        EXPECT_EQ(textRow(0), pad("20          "));
-        EXPECT_EQ(textRow(1), pad("Beans and rice"));
-        EXPECT_EQ(textRow(2), pad(""));
-        EXPECT_EQ(textRow(kTextRows - 1), pad(""));
-        EXPECT_EQ(h.cells(kStatusRow, 1, 78),
-                  pad("F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save"));
-        EXPECT_EQ(h.cells(kStatusRow + 1, 1, 78), pad("ESC:End Only"));
-        EXPECT_EQ(h.cells(kBarTop, 1, 78),
-                  "A-F3 Find Patterns        A-F4 Transfer Alt-P Log   A-F5 Change Directory/Dr  ");
-        EXPECT_EQ(h.cells(kBarTop + 1, 1, 78),
-                  "A-F6 Delete a File        A-F7 Delete all .bak Fil  A-F8 Copy one/all Files   ");
-        EXPECT_EQ(h.cells(kBarTop + 2, 1, 78),
-                  "A-F9 Date, Time, Space    A-F10 Access DOS          A- is Alt-; or Alt-1..8   ");
         // The header and the key names stand out in reverse colours.
-        EXPECT_EQ(h.attr(kHeaderRow, 1), 0x71);
-        EXPECT_EQ(h.attr(kTextTop, 1), kMain);
-        EXPECT_EQ(h.attr(kBarTop, 1), 0x71);
-        EXPECT_EQ(h.attr(kBarTop, 8), kMain);
+        test::expect_region(h, kHeaderRow, 1, R"(
+ /home/user/FOODS/DIET                                   Line 2/3  Col 1  Ins |
+20                                                                            |
+Beans and rice                                                                |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save            |
+ESC:End Only                                                                  |
+A-F3 Find Patterns        A-F4 Transfer Alt-P Log   A-F5 Change Directory/Dr  |
+A-F6 Delete a File        A-F7 Delete all .bak Fil  A-F8 Copy one/all Files   |
+A-F9 Date, Time, Space    A-F10 Access DOS          Alt-3..0 = Alt-F3..F10    |
+)", R"(
+rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+rrrrmmmmmmmmmmmmmmmmmmmmmmrrrrmmmmmmmmmmmmmmmmmmmmmmrrrrmmmmmmmmmmmmmmmmmmmmmm
+rrrrmmmmmmmmmmmmmmmmmmmmmmrrrrmmmmmmmmmmmmmmmmmmmmmmrrrrmmmmmmmmmmmmmmmmmmmmmm
+rrrrmmmmmmmmmmmmmmmmmmmmmmrrrrrmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+)", {{'r', 0x71}, {'m', kMain}});
         EXPECT_EQ(h.term.cursor().row, kTextTop + 1);
         EXPECT_EQ(h.term.cursor().col, 1);
     });
@@ -109,11 +139,15 @@ TEST_F(Editor, UnderAHeadingInWindow20) {
     h.rt.open_window(20, kMain, 0, "", 4, 1, 19, 78);
     h.term.then([&] {
         EXPECT_EQ(h.cells(1, 1, 16), "heading line one") << h.dump();
-        EXPECT_EQ(h.cells(4, 1, 22), " /home/user/FOODS/DIET");
-        EXPECT_EQ(h.cells(5, 1, 5), "first");
+        test::expect_region(h, 4, 1, R"(
+ /home/user/FOODS/DIET|
+first|
+)");
         // 13 text rows, then the status rows and the key bar end the window.
-        EXPECT_EQ(h.cells(18, 1, 7), "F1:Help");
-        EXPECT_EQ(h.cells(19, 1, 12), "ESC:End Only");
+        test::expect_region(h, 18, 1, R"(
+F1:Help|
+ESC:End Only|
+)");
         EXPECT_EQ(h.cells(22, 1, 4), "A-F9");
     });
     h.term.keys({key::kEsc});
@@ -146,6 +180,9 @@ struct KeysCase {
     std::string after;
     int position;
 };
+
+// Test listings and failures name a case, never its bytes.
+[[maybe_unused]] void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.what; }
 
 class EditorKeys : public Editor, public ::testing::WithParamInterface<KeysCase> {};
 
@@ -270,6 +307,8 @@ struct MoveCase {
     Key close = 0;          // a key that ends the prompt instead of Enter
 };
 
+[[maybe_unused]] void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.what; }
+
 class EditorSearchAndGoto : public Editor, public ::testing::WithParamInterface<MoveCase> {};
 
 // "one salt two Salt three\nfour\nsalt five\n": salt at 4, Salt at 13, salt at 29.
@@ -329,12 +368,14 @@ TEST_F(Editor, SearchRepeatsAndKeepsTheLastText) {
 TEST_F(Editor, BlockIsShownInReverse) {
     h.term.keys({R, F4, D});
     h.term.then([&] {
-        EXPECT_EQ(h.attr(kTextTop, 1), kMain) << h.dump();
-        EXPECT_EQ(h.attr(kTextTop, 2), 0x71);
-        EXPECT_EQ(h.attr(kTextTop, 4), 0x71);  // the line end
-        EXPECT_EQ(h.attr(kTextTop, 5), kMain);
-        EXPECT_EQ(h.attr(kTextTop + 1, 1), 0x71);
-        EXPECT_EQ(h.attr(kTextTop + 1, 2), kMain);
+        // The block runs from "b" through the line end to before "e".
+        test::expect_region(h, kTextTop, 1, R"(
+abc  |
+def  |
+)", R"(
+mrrrm
+rmmmm
+)", {{'m', kMain}, {'r', 0x71}});
     });
     h.term.keys({key::kEsc});
     edit("abc\ndef\n");
@@ -426,6 +467,8 @@ struct AppKeyCase {
     int number;
 };
 
+[[maybe_unused]] void PrintTo(const AppKeyCase& c, std::ostream* os) { *os << c.what; }
+
 class EditorAppKeys : public Editor, public ::testing::WithParamInterface<AppKeyCase> {};
 
 TEST_P(EditorAppKeys, CallTheHookWithTheirNumber) {
@@ -445,8 +488,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AppKeyCase{"Alt-F5", key::alt(key::F(5)), 3}, AppKeyCase{"Alt-F6", key::alt(key::F(6)), 4},
                       AppKeyCase{"Alt-F7", key::alt(key::F(7)), 5}, AppKeyCase{"Alt-F8", key::alt(key::F(8)), 6},
                       AppKeyCase{"Alt-F9", key::alt(key::F(9)), 7}, AppKeyCase{"Alt-F10", key::alt(key::F(10)), 8},
-                      AppKeyCase{"Alt-1", key::alt('1'), 1}, AppKeyCase{"Alt-4", key::alt('4'), 4},
-                      AppKeyCase{"Alt-8", key::alt('8'), 8}),
+                      AppKeyCase{"Alt-3", key::alt('3'), 1}, AppKeyCase{"Alt-4", key::alt('4'), 2},
+                      AppKeyCase{"Alt-5", key::alt('5'), 3}, AppKeyCase{"Alt-6", key::alt('6'), 4},
+                      AppKeyCase{"Alt-7", key::alt('7'), 5}, AppKeyCase{"Alt-8", key::alt('8'), 6},
+                      AppKeyCase{"Alt-9", key::alt('9'), 7}, AppKeyCase{"Alt-0", key::alt('0'), 8}),
     caseName<AppKeyCase>);
 
 TEST_F(Editor, OtherAltKeysAreNotApplicationKeys) {
@@ -455,7 +500,7 @@ TEST_F(Editor, OtherAltKeysAreNotApplicationKeys) {
         ++calls;
         return std::array<int, 7>{};
     });
-    h.term.keys({key::alt('9'), key::alt('0'), key::alt(key::F(2)), key::alt(key::F(11)), key::F(3)});
+    h.term.keys({key::alt('1'), key::alt('2'), key::alt(key::F(2)), key::alt(key::F(11)), key::F(3)});
     h.term.keys({key::kEsc, key::kEsc});
     edit("text");
     EXPECT_EQ(calls, 0);
@@ -473,7 +518,7 @@ TEST_F(Editor, HookGetsTextCursorAndBlock) {
         return std::array<int, 7>{};
     });
     // A block from line 2, column 2 to line 3, column 1 of a CR LF file.
-    h.term.keys({D, R, F4, D, L, F4, key::alt('1'), key::kEsc});
+    h.term.keys({D, R, F4, D, L, F4, key::alt('3'), key::kEsc});
     edit("ab\r\ncdé\r\nfg\r\n");
     EXPECT_EQ(text, U"ab\ncdé\nfg\n");
     EXPECT_EQ(cursor, 7);
@@ -481,7 +526,7 @@ TEST_F(Editor, HookGetsTextCursorAndBlock) {
     EXPECT_EQ(length, 3);
     EXPECT_EQ(flag, 0);
 
-    h.term.keys({key::alt('1'), key::kEsc});
+    h.term.keys({key::alt('3'), key::kEsc});
     edit("xy", 1);
     EXPECT_EQ(cursor, 1);
     EXPECT_EQ(start, 0);
@@ -720,7 +765,7 @@ struct BigText {
     bool code_page;
 };
 
-void PrintTo(const BigText& t, std::ostream* os) { *os << t.what; }
+[[maybe_unused]] void PrintTo(const BigText& c, std::ostream* os) { *os << c.what; }
 
 class EditorBigText : public ::testing::TestWithParam<BigText> {};
 
@@ -804,9 +849,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, EditorBigText,
                          ::testing::Values(BigText{"LF", 11, "\n", false}, BigText{"CR LF", 12, "\r\n", false},
                                            BigText{"code page 437", 13, "\r\n", true},
                                            BigText{"LF, other keys", 14, "\n", false}),
-                         [](const ::testing::TestParamInfo<BigText>& info) {
-                             return "seed" + std::to_string(info.param.seed);
-                         });
+                         caseName<BigText>);
 
 }  // namespace
 }  // namespace dt

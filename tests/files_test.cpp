@@ -15,12 +15,14 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <ostream>
 
 #include <sys/file.h>
 
 #include "platform/console/echo.h"
 #include "platform/files/errors.h"
 #include "platform/files/settings.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 
 namespace dt {
@@ -67,6 +69,8 @@ struct LinesCase {
     std::vector<std::string> lines;
 };
 
+[[maybe_unused]] void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.what; }
+
 class ReadLine : public ::testing::TestWithParam<LinesCase> {};
 
 TEST_P(ReadLine, GivesTheLinesOfTheFile) {
@@ -106,6 +110,8 @@ struct ErrorCase {
     // The path the error names, in the test's directory; none: not checked.
     const char* path = nullptr;
 };
+
+[[maybe_unused]] void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
 
 class FileErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -536,6 +542,8 @@ struct ProtectedCase {
     std::function<void(const TempDir&)> run;
 };
 
+[[maybe_unused]] void PrintTo(const ProtectedCase& c, std::ostream* os) { *os << c.what; }
+
 class WriteProtected : public ::testing::TestWithParam<ProtectedCase> {};
 
 TEST_P(WriteProtected, IsAccessDeniedAndKeepsTheFile) {
@@ -900,6 +908,8 @@ struct PositionCase {
     std::string result;
 };
 
+[[maybe_unused]] void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.what; }
+
 class Positions : public ::testing::TestWithParam<PositionCase> {};
 
 TEST_P(Positions, MoveWhereTheNextWriteGoes) {
@@ -941,7 +951,8 @@ INSTANTIATE_TEST_SUITE_P(
                          f.write(D, "AB");
                          EXPECT_EQ(f.read_line(D), "cdef");
                      },
-                     "ABcdef\n"}));
+                     "ABcdef\n"}),
+    test::caseName<PositionCase>);
 
 TEST(Append, CreatesTheFileAndAddsAtTheEnd) {
     TempDir dir;
@@ -987,6 +998,9 @@ struct SelfCopyCase {
     const char* what;
     std::function<std::string(const TempDir&)> target;
 };
+
+// Test listings and failures name a case, never its bytes.
+[[maybe_unused]] void PrintTo(const SelfCopyCase& c, std::ostream* os) { *os << c.what; }
 
 class CopyOntoItself : public ::testing::TestWithParam<SelfCopyCase> {};
 
@@ -1071,6 +1085,8 @@ struct ExistsCase {
     bool exists;
 };
 
+[[maybe_unused]] void PrintTo(const ExistsCase& c, std::ostream* os) { *os << (*c.name ? c.name : "(empty)"); }
+
 class FileExists : public ::testing::TestWithParam<ExistsCase> {};
 
 TEST_P(FileExists, TellsWhetherTheNameIsTaken) {
@@ -1101,6 +1117,8 @@ struct FindCase {
     std::string mask;
     std::vector<std::string> names;
 };
+
+[[maybe_unused]] void PrintTo(const FindCase& c, std::ostream* os) { *os << c.mask; }
 
 class FindFiles : public ::testing::TestWithParam<FindCase> {};
 
@@ -1150,6 +1168,8 @@ struct MaskCase {
     const char* name;
     bool matches;
 };
+
+[[maybe_unused]] void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.mask << " " << c.name; }
 
 class MatchesMask : public ::testing::TestWithParam<MaskCase> {};
 

@@ -197,6 +197,25 @@ TEST_F(GraphFoods, PagesAsImagesWhereTheTerminalShowsThem) {
     EXPECT_TRUE(h.term.script_done());
 }
 
+TEST_F(GraphFoods, PagesInAsciiWhereTheTerminalShowsNoUnicode) {
+    h.term.unicode = false;
+    enter("tun", "sal");
+    h.term.then([&] {
+        int drawn = 0;
+        for (int r = 0; r < kScreenRows; ++r)
+            for (int c = 0; c < kScreenCols; ++c) {
+                const char32_t ch = h.term.screen().at(r, c).ch;
+                EXPECT_TRUE(ch >= U' ' && ch < 0x7F) << "U+" << std::hex << static_cast<unsigned>(ch) << " at " << std::dec
+                                                      << r << "," << c;
+                if (ch != U' ') ++drawn;
+            }
+        EXPECT_GT(drawn, 200) << "the bars are drawn in characters\n" << h.dump();
+        EXPECT_EQ(h.cells(24, 7, 48), "  PRESS 'e' TO END; ENTER KEY TO CONTINUE GRAPHS");
+    });
+    h.term.keys({'e'});
+    h.run([&] { graphFoods(h.rt); });
+}
+
 TEST_F(GraphFoods, EOnAPageStartsANewEntry) {
     enter("tun", "sal");
     h.term.keys({' ', 'E'});

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,9 @@ struct KeysCase {
     std::vector<Key> keys;
     const char* chosen;
 };
+
+// Test listings and failures name a case, never its bytes.
+[[maybe_unused]] void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.what; }
 
 class PickerKeys : public Picker, public ::testing::WithParamInterface<KeysCase> {};
 

@@ -7,6 +7,7 @@
 #include "app/error_screen.h"
 #include "platform/files/errors.h"
 #include "support/harness.h"
+#include "support/screen_region.h"
 
 namespace dt {
 namespace {
@@ -25,15 +26,32 @@ TEST(MainMenu, RowsOfTheMenuInsideTheFrame) {
     Harness h;
     ASSERT_TRUE(h.run([&] { runApplication(h.rt); }).script_ended);
     EXPECT_EQ(h.cells(0, 26, 28), " PROGRAM FOR A TALVERONIQUE ") << h.dump();
-    EXPECT_EQ(menuRow(h, 4), pad("                Version 6.0           ", 47));
-    EXPECT_EQ(menuRow(h, 6), pad("            1. List Instructions     ", 47));
-    EXPECT_EQ(menuRow(h, 9), pad("            4. The Pantry        ", 47));
-    EXPECT_EQ(menuRow(h, 11), pad("            6. Return to DOS         ", 47));
-    EXPECT_EQ(menuRow(h, 13), pad("    Please enter your choice 1 through 6: ", 47));
-    EXPECT_EQ(menuRow(h, 14), std::string(47, ' '));
     // The box has the heading colour, the frame around it the main colours.
-    EXPECT_EQ(h.attr(8, 16), 112);
-    EXPECT_EQ(h.attr(8, 15), 31);
+    test::expect_region(h, 8, 15, R"(
+                 Version 6.0                    |
+                                                |
+             1. List Instructions               |
+             2. List Foods                      |
+             3. Determine Foods                 |
+             4. The Pantry                      |
+             5. Graph Foods                     |
+             6. Return to DOS                   |
+                                                |
+     Please enter your choice 1 through 6:      |
+                                                |
+)", R"(
+mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
+mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
+mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
+mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
+mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
+mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
+mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
+mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
+mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
+mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
+mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
+)", {{'m', 31}, {'h', 112}});
     EXPECT_EQ(h.attr(0, 0), 27);
     EXPECT_EQ(h.term.cursor().row, 17);
     EXPECT_EQ(h.term.cursor().col, 58);
@@ -45,8 +63,10 @@ TEST(MainMenu, AnyOtherKeyShowsTheCorrection) {
         Harness h;
         h.term.keys({k});
         h.term.then([&] {
-            EXPECT_EQ(menuRow(h, 15), pad("Please enter a number from 1 to 6", 47)) << k << "\n" << h.dump();
-            EXPECT_EQ(menuRow(h, 16), pad("Press the SPACE BAR to continue", 47)) << k;
+            EXPECT_TRUE(test::region_matches(h.screen(), 4 + 15, 16, R"(
+Please enter a number from 1 to 6              |
+Press the SPACE BAR to continue                |
+)")) << k;
         });
         h.term.keys({'z'});  // any key redraws the menu
         h.term.then([&] { EXPECT_EQ(menuRow(h, 15), std::string(47, ' ')) << k; });
@@ -92,13 +112,18 @@ TEST(ErrorScreen, ShowsNumberAndMessageThenRestoresScreen) {
     h.term.then([&] {
         // Window 26 at row 4, column 2; its text area one further in.
         EXPECT_EQ(h.screen().at(4, 2).ch, U'┌') << h.dump();
-        EXPECT_EQ(h.cells(6, 3, 17), "Sorry; the error ");
-        EXPECT_EQ(h.cells(7, 3, 5), "1203 ");
-        EXPECT_EQ(h.cells(8, 3, 34), "       has occured in your program");
+        test::expect_region(h, 6, 3, R"(
+Sorry; the error |
+1203 |
+       has occured in your program|
+)", R"(
+nnnnnnnnnnnnnnnnn
+nnnnn
+nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
+)", {{'n', 7}});
         EXPECT_EQ(h.cells(10, 3, 40), "Make sure you are in the right directory");
         EXPECT_EQ(h.cells(19, 3, 46), "Make corrections and continue or rerun program");
         EXPECT_EQ(h.cells(21, 3, 31), "Press the Space Bar to Continue");
-        EXPECT_EQ(h.attr(6, 3), 7);
     });
     h.term.keys({' '});
     const bool ok = error_trap([] { raise_error(1203); }, [&](int n) { errorScreen(h.rt, n); });
@@ -165,9 +190,22 @@ TEST(Instructions, PagesThenColourPage) {
     });
     h.term.keys({'x'});
     h.term.then([&] {
-        EXPECT_EQ(h.cells(9, 1, 42), "   graph to a dot matrix or laser printer.");
-        for (int r = 9; r <= 20; ++r) EXPECT_EQ(h.cells(r + 1, 1, 78), std::string(78, ' ')) << r;
-        EXPECT_EQ(h.cells(22, 1, 52), "  PRESS 'e' TO END; ENTER KEY TO CONTINUE -  5 of 6 ");
+        test::expect_region(h, 9, 1, R"(
+   graph to a dot matrix or laser printer.|
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+                                                                              |
+  PRESS 'e' TO END; ENTER KEY TO CONTINUE -  5 of 6 |
+)");
     });
     h.term.keys({key::kEnter});
     h.term.then([&] {

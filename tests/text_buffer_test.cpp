@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/files/unicode.h"
+
+#include "support/case_name.h"
 
 namespace dt {
 namespace {
@@ -22,6 +25,9 @@ struct RoundTrip {
     std::size_t lines;
     std::size_t size;  // characters, each line end one
 };
+
+// Test listings and failures name a case, never its bytes.
+[[maybe_unused]] void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.what; }
 
 class TextBufferRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -49,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"UTF-8 multibyte", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\n", TextEncoding::utf8, 2, 9},
         RoundTrip{"code page 437", "\x82l\x82ment \xE1\r\n\xFF", TextEncoding::cp437, 2, 11},
         RoundTrip{"truncated UTF-8 is code page 437", "ab\xC3", TextEncoding::cp437, 1, 3},
-        RoundTrip{"Ctrl-Z at the end", "x\n\x1A", TextEncoding::utf8, 2, 3}));
+        RoundTrip{"Ctrl-Z at the end", "x\n\x1A", TextEncoding::utf8, 2, 3}),
+    test::caseName<RoundTrip>);
 
 TEST(TextBuffer, DecodesByEncoding) {
     EXPECT_EQ(TextBuffer("caf\xC3\xA9").line(0), U"café");
@@ -90,6 +97,8 @@ struct Edit {
     TextPos cursor;          // where the insert leaves the cursor
 };
 
+[[maybe_unused]] void PrintTo(const Edit& c, std::ostream* os) { *os << c.what; }
+
 class TextBufferEdit : public ::testing::TestWithParam<Edit> {};
 
 TEST_P(TextBufferEdit, EraseThenInsert) {
@@ -117,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
              {0, 1}},
         Edit{"erase backwards is the same", "abc\ndef", {1, 1}, {0, 1}, U"", "aef", {0, 1}},
         Edit{"erase everything", "a\nb\n", {0, 0}, {2, 0}, U"", "", {0, 0}},
-        Edit{"insert into an empty text", "", {0, 0}, {0, 0}, U"x\ny", "x\ny", {1, 1}}));
+        Edit{"insert into an empty text", "", {0, 0}, {0, 0}, U"x\ny", "x\ny", {1, 1}}),
+    test::caseName<Edit>);
 
 TEST(TextBuffer, OverwriteReplacesOrAppends) {
     TextBuffer b("ab\ncd");
@@ -162,6 +172,8 @@ struct Find {
     bool wrapped;
 };
 
+[[maybe_unused]] void PrintTo(const Find& c, std::ostream* os) { *os << c.what; }
+
 class TextBufferFind : public ::testing::TestWithParam<Find> {};
 
 // "one salt\nSALT two\nno salt here"
@@ -188,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Find{"empty needle finds nothing", U"", {0, 0}, true, std::nullopt, false},
                       Find{"no match across a line end", U"salt\nSALT", {0, 0}, true, std::nullopt, false},
                       Find{"needle longer than every line", U"one salt SALT two", {0, 0}, true, std::nullopt,
-                           false}));
+                           false}),
+    test::caseName<Find>);
 
 TEST(TextBuffer, LongLineEditsStayInPlace) {
     std::string line(1 << 20, 'a');
@@ -250,7 +263,7 @@ struct Differential {
     bool code_page;           // the text read in holds bytes that are not UTF-8
 };
 
-void PrintTo(const Differential& d, std::ostream* os) { *os << d.what; }
+[[maybe_unused]] void PrintTo(const Differential& c, std::ostream* os) { *os << c.what; }
 
 class TextBufferDifferential : public ::testing::TestWithParam<Differential> {};
 
@@ -356,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Differential{"inserts that split blocks", 6, 20000, 90000, false},
                       Differential{"inserts that split blocks, code page", 7, 20000, 90000, true},
                       Differential{"mid-size", 8, 5000, 3000, false}),
-    [](const ::testing::TestParamInfo<Differential>& info) { return "seed" + std::to_string(info.param.seed); });
+    test::caseName<Differential>);
 
 // A text read in is not copied while it is not edited, and a borrowed one
 // reads as the same text.

@@ -275,6 +275,7 @@ TEST_F(Utilities, ShellRunsWithTheTerminalHandedOver) {
     hook(8);
     EXPECT_EQ(h.term.suspends, 1);
     EXPECT_EQ(h.term.resumes, 1);
+    EXPECT_EQ(h.term.told, std::vector<std::string>{"Type exit to return to dietrak."});
 }
 
 // Inside the editor: an error of a utility shows the small error window over

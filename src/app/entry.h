@@ -2,6 +2,8 @@
 // runs, and what tests run on the scripted terminal.
 #pragma once
 
+#include <string>
+
 #include "platform/console/clock.h"
 #include "platform/terminal/terminal.h"
 
@@ -9,7 +11,8 @@ namespace dt {
 
 // Runs dietrak in the current directory; returns the exit status: 0 after
 // "Return to DOS", 1 when start-up or an untrapped run-time error ended it,
-// 128 + the signal when a terminating signal did.
-int runProgram(Terminal& terminal, Clock& clock);
+// 128 + the signal when a terminating signal did. A changed text that a
+// signal made the editor save elsewhere is named in `saved_as`.
+int runProgram(Terminal& terminal, Clock& clock, std::string* saved_as = nullptr);
 
 }  // namespace dt

@@ -47,7 +47,10 @@ void writeAtCell(Graphics& g, const Geometry& geo, int col, int row, std::string
 // terminal shows pixels, else as cells; no cursor stands on it either way.
 class GraphicsSession {
 public:
-    explicit GraphicsSession(Runtime& rt) : rt_(rt), saved_(rt.save_screen()) {
+    explicit GraphicsSession(Runtime& rt)
+        : rt_(rt),
+          saved_(rt.save_screen()),
+          cells_(rt.terminal().shows_unicode() ? CellSymbols::blocks : CellSymbols::ascii) {
         rt_.show_cursor(false);
     }
     ~GraphicsSession() {

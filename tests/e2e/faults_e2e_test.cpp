@@ -58,10 +58,6 @@ class Faults : public ::testing::Test {
 public:
     void SetUp() override {
         if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        char templ[] = "/tmp/dietrak-faults-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        base_ = templ;
-        work_ = base_ / "work";
         for (const auto& d : {work_, base_ / "home", base_ / "bin"}) fs::create_directories(d);
         write_bytes((base_ / "bin" / "lp").string(), "#!/bin/sh\ncat >/dev/null\n");
         fs::permissions(base_ / "bin" / "lp", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -70,35 +66,25 @@ public:
     void TearDown() override {
         session_.reset();
         disk_.reset();
-        std::error_code ec;
-        fs::remove_all(base_, ec);
     }
 
     // The program's files and a Pantry file in the working directory.
     void seed(const std::string& diet = kDiet) {
-        for (const auto& e : fs::directory_iterator(fs::path(DIETRAK_SOURCE_DIR) / "data"))
-            fs::copy_file(e.path(), work_ / e.path().filename(), fs::copy_options::overwrite_existing);
+        copy_data(work_);
         write_bytes(file("DIET"), diet);
     }
     std::string file(const std::string& name) const { return (work_ / name).string(); }
 
-    // The environment goes on the command line: tmux gives its panes a SHELL
-    // and PATH of its own. `as_nobody` runs the program as an ordinary user.
+    // `as_nobody` runs the program as an ordinary user.
     TmuxSession& start(bool as_nobody = false, int cols = 80, int rows = 25) {
         TmuxSession::Options options;
-        options.command = {"/usr/bin/env",
-                           "-u",
-                           "DIETRAK_HOME",
-                           "-u",
-                           "XDG_DATA_HOME",
-                           "HOME=" + (base_ / "home").string(),
-                           "SHELL=/bin/true",
-                           "PATH=" + (base_ / "bin").string() + ":/usr/bin:/bin",
-                           "LC_ALL=C.UTF-8",
-                           "ASAN_OPTIONS=detect_leaks=0"};
-        if (as_nobody)
-            options.command.insert(options.command.end(),
-                                   {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        options.unset = {"DIETRAK_HOME", "XDG_DATA_HOME"};
+        options.env = {{"HOME", (base_ / "home").string()},
+                       {"SHELL", "/bin/true"},
+                       {"PATH", (base_ / "bin").string() + ":/usr/bin:/bin"},
+                       {"LC_ALL", "C.UTF-8"},
+                       {"ASAN_OPTIONS", "detect_leaks=0"}};
+        if (as_nobody) options.command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
         options.command.push_back(DIETRAK_BINARY);
         options.working_dir = work_.string();
         options.cols = cols;
@@ -145,7 +131,8 @@ public:
         return disk_->ok();
     }
 
-    fs::path base_, work_;
+    TempDir temp_{"faults"};  // declared first: goes last
+    fs::path base_ = temp_.path(), work_ = base_ / "work";
     std::optional<TmpfsMount> disk_;
     std::optional<TmuxSession> session_;
 };

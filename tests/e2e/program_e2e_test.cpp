@@ -16,16 +16,15 @@ class Program : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        for (const auto& entry : fs::directory_iterator(fs::path(DIETRAK_SOURCE_DIR) / "data"))
-            fs::copy_file(entry.path(), dir_ / entry.path().filename());
+        copy_data(dir_);
     }
     void TearDown() override { session_.reset(); }
-    TmuxSession& start() {
+    TmuxSession& start(const std::string& locale = "C.UTF-8") {
         TmuxSession::Options options;
         options.command = {DIETRAK_BINARY};
         options.working_dir = dir_.string();
         // The sanitizer build's leak report would only disturb the screen.
-        options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"LC_ALL", "C.UTF-8"}, {"SHELL", "/bin/sh"}};
+        options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"LC_ALL", locale}, {"SHELL", "/bin/sh"}};
         session_.emplace(options);
         return *session_;
     }
@@ -90,6 +89,7 @@ TEST_F(Program, PantryEditSaveAndShell) {
     // The shell: Alt-F10, a command, exit, and the editor is back.
     t.keys({"M-F10"});
     ASSERT_TRUE(t.wait_until_gone("RECIPE  Name:")) << t.dump();
+    EXPECT_TRUE(t.wait_for("Type exit to return to dietrak.")) << t.dump();
     t.type("echo shell-was-here; exit");
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for("RECIPE  Name:")) << t.dump();
@@ -121,6 +121,92 @@ TEST_F(Program, CtrlCRestoresTheTerminalAndEndsWith130) {
     t.keys({"C-c"});
     EXPECT_EQ(t.wait_for_exit(), 130);
     EXPECT_FALSE(t.alternate_screen());
+}
+
+TEST_F(Program, AltDigitKeysAreTheAltFunctionKeysOfTheSameNumber) {
+    {
+        std::ofstream out(dir_ / "NOTE");
+        out << "20          \nbeans\n";
+    }
+    { std::ofstream log(dir_ / "orvane.log"); }
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.type("4");
+    ASSERT_TRUE(t.wait_for("NOTE")) << t.dump();
+    t.type("N");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("Alt-3..0 = Alt-F3..F10")) << t.dump();
+    // Alt-4 is Alt-F4, "Transfer Alt-P Log", as the bar's label says.
+    t.keys({"M-4"});
+    ASSERT_TRUE(t.wait_for("Enter file to rename Alt-P log to (renames orvane.log)")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("Press Space Bar to Continue")) << t.dump();
+    t.type(" ");
+    ASSERT_TRUE(t.wait_until_gone("Press Space Bar to Continue")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("DIRECTORY")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+}
+
+TEST_F(Program, TooSmallNoticeNamesBothSizesAndCtrlCQuitsFromIt) {
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.resize(70, 20);
+    ASSERT_TRUE(t.wait_for("Terminal too small")) << t.dump();
+    EXPECT_TRUE(t.wait_for("Width = 70 Height = 20")) << t.dump();
+    EXPECT_TRUE(t.wait_for("Needed: Width = 80 Height = 25")) << t.dump();
+    EXPECT_TRUE(t.wait_for("Ctrl-C quits")) << t.dump();
+    t.keys({"C-c"});
+    EXPECT_EQ(t.wait_for_exit(), 130);
+    EXPECT_FALSE(t.alternate_screen());
+}
+
+TEST_F(Program, CtrlCWhileEditingNamesTheSavedTextOnTheNormalScreen) {
+    {
+        std::ofstream out(dir_ / "NOTE");
+        out << "20          \nbeans\n";
+    }
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.type("4");
+    ASSERT_TRUE(t.wait_for("NOTE")) << t.dump();
+    t.type("N");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("beans")) << t.dump();
+    t.type("xyz");
+    ASSERT_TRUE(t.wait_for("Changed")) << t.dump();
+    t.keys({"C-c"});
+    EXPECT_EQ(t.wait_for_exit(), 130);
+    EXPECT_FALSE(t.alternate_screen());
+    const std::string saved = (dir_ / "NOTE.save").string();
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_TRUE(t.wait_for("dietrak: your changed text is in " + saved)) << t.dump();
+}
+
+TEST_F(Program, ChartPagesWithoutUtf8AreDrawnInAscii) {
+    TmuxSession& t = start("C");
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:")) << t.dump();
+    t.type("5");
+    ASSERT_TRUE(t.wait_for("Enter Food 1:")) << t.dump();
+    for (const char* a : {"tun", "sal", "", "", "", "", "", ""}) {
+        if (*a) t.type(a);
+        t.keys({"Enter"});
+    }
+    ASSERT_TRUE(t.wait_for("Percent of Combination to Daily Requirement", std::chrono::seconds(20))) << t.dump();
+    const std::string screen = t.dump();
+    // Block symbols the terminal cannot show would each be a "?".
+    EXPECT_EQ(screen.find('?'), std::string::npos) << screen;
+    for (unsigned char ch : screen) EXPECT_LT(ch, 0x80) << screen;
+    t.keys({"e"});
+    ASSERT_TRUE(t.wait_for("Enter Food 1:")) << t.dump();
+    t.keys({"Escape"});
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:")) << t.dump();
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
 }
 
 }  // namespace

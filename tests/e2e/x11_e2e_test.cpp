@@ -76,8 +76,7 @@ protected:
         } catch (const std::exception& e) {
             FAIL() << "cannot start Xvfb, so no real terminal can be tested: " << e.what();
         }
-        for (const auto& entry : fs::directory_iterator(fs::path(DIETRAK_SOURCE_DIR) / "data"))
-            fs::copy_file(entry.path(), dir_ / entry.path().filename());
+        copy_data(dir_);
         fs::create_directories(shots_);
     }
 

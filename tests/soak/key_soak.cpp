@@ -26,17 +26,18 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using dt::test::kNobody;
 using dt::test::TmuxSession;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr const char* kMenu = "Please enter your choice 1 through 6:";
-constexpr uid_t kNobody = 65534;
 
 struct Weighted {
     int weight;
@@ -58,7 +59,7 @@ std::vector<Weighted> keyTable() {
         {9, {"BSpace", "DC", "Tab", "Home", "End", "PPage", "NPage", "IC"}},
         {8, {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F10"}},
         {4, {"M-F3", "M-F4", "M-F5", "M-F6", "M-F7", "M-F8", "M-F9", "M-F10", "M-1", "M-2", "M-3", "M-4",
-             "M-5", "M-7", "M-8"}},
+             "M-5", "M-6", "M-7", "M-8", "M-9", "M-0"}},
         {1, {"C-s"}},
         {1, {"M-p"}},
     };
@@ -72,11 +73,6 @@ struct Figures {
     int ended_otherwise = 0;
     int menu_returns = 0;
 };
-
-void copyData(const fs::path& work) {
-    for (const auto& e : fs::directory_iterator(fs::path(DIETRAK_SOURCE_DIR) / "data"))
-        fs::copy_file(e.path(), work / e.path().filename(), fs::copy_options::overwrite_existing);
-}
 
 void chownTree(const fs::path& p, uid_t uid) {
     if (chown(p.c_str(), uid, uid) != 0) {
@@ -120,9 +116,13 @@ int main(int argc, char** argv) {
     }
 
     // The throw-away directory and its stand-ins.
-    char templ[] = "/tmp/dietrak-soak-XXXXXX";
-    if (mkdtemp(templ) == nullptr) return 1;
-    const fs::path scratch = templ;
+    fs::path scratch;
+    try {
+        scratch = dt::test::make_temp_dir("soak");  // kept when the soak fails
+    } catch (const std::exception& e) {
+        std::cerr << "key_soak: " << e.what() << "\n";
+        return 1;
+    }
     const fs::path work = scratch / "work", home = scratch / "home", bin = scratch / "bin",
                    reports = scratch / "reports";
     for (const auto& d : {work, home, bin, reports}) fs::create_directories(d);
@@ -132,31 +132,26 @@ int main(int argc, char** argv) {
     }
     fs::permissions(bin / "lp", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
                                     fs::perms::group_read | fs::perms::others_read);
-    copyData(work);
+    dt::test::copy_data(work);
     {
         std::ofstream diet(work / "DIET");
         diet << "20          \nlentils and brown rice\nsoak test notes\n";
     }
-    // The environment is set on the program's command line: tmux hands its
-    // panes a SHELL and PATH of its own choosing.
     const std::string log_base = (reports / "report").string();
-    std::vector<std::string> command = {"/usr/bin/env",
-                                        "HOME=" + home.string(),
-                                        "SHELL=/bin/true",
-                                        "PATH=" + bin.string() + ":/usr/bin:/bin",
-                                        "LC_ALL=C.UTF-8",
-                                        "ASAN_OPTIONS=log_path=" + log_base + ":detect_leaks=1",
-                                        "UBSAN_OPTIONS=log_path=" + log_base + ":print_stacktrace=1:halt_on_error=1"};
+    TmuxSession::Options options;
+    options.env = {{"HOME", home.string()},
+                   {"SHELL", "/bin/true"},
+                   {"PATH", bin.string() + ":/usr/bin:/bin"},
+                   {"LC_ALL", "C.UTF-8"},
+                   {"ASAN_OPTIONS", "log_path=" + log_base + ":detect_leaks=1"},
+                   {"UBSAN_OPTIONS", "log_path=" + log_base + ":print_stacktrace=1:halt_on_error=1"}};
     const bool drop = geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0;
     if (drop) {
-        command.insert(command.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        options.command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
         chownTree(scratch, kNobody);
         fs::permissions(scratch, fs::perms::all);
     }
-    command.push_back(program);
-
-    TmuxSession::Options options;
-    options.command = command;
+    options.command.push_back(program);
     options.working_dir = work.string();
 
     std::mt19937 rng(seed);
@@ -177,7 +172,7 @@ int main(int argc, char** argv) {
     std::optional<TmuxSession> session;
     auto start = [&] {
         session.reset();
-        copyData(work);  // a configuration file edited to pieces only ends a start
+        dt::test::copy_data(work);  // a configuration file edited to pieces only ends a start
         if (drop) chownTree(work, kNobody);
         session.emplace(options);
         ++f.starts;

@@ -92,8 +92,7 @@ inline MenuSoak run_menu_passes(int passes, int warmup, const std::function<void
     test::CurrentDirGuard back;
     test::TempDir dir;
     fs::current_path(dir.path());
-    for (const auto& e : fs::directory_iterator(fs::path(DIETRAK_SOURCE_DIR) / "data"))
-        fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
+    test::copy_data(dir.path());
     test::write_bytes(dir / "DIET", std::string(kDietText));
 
     ScriptedTerminal term;

@@ -1,7 +1,6 @@
 #include "support/harness.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/files/errors.h"
 
@@ -16,26 +15,13 @@ void WorkDir::write(const std::string& name, std::string_view bytes) const {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string WorkDir::read(const std::string& name) const {
-    std::ifstream in(path() / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string WorkDir::read(const std::string& name) const { return read_bytes(path() / name); }
 
 bool WorkDir::exists(const std::string& name) const { return fs::exists(path() / name); }
 
-void WorkDir::seed(std::initializer_list<const char*> names) const {
-    for (const char* name : names)
-        fs::copy_file(fs::path(DIETRAK_SOURCE_DIR) / "data" / name, path() / name,
-                      fs::copy_options::overwrite_existing);
-}
+void WorkDir::seed(std::initializer_list<const char*> names) const { copy_data(path(), names); }
 
-void WorkDir::seed_all() const {
-    for (const auto& entry : fs::directory_iterator(fs::path(DIETRAK_SOURCE_DIR) / "data"))
-        if (entry.is_regular_file())
-            fs::copy_file(entry.path(), path() / entry.path().filename(), fs::copy_options::overwrite_existing);
-}
+void WorkDir::seed_all() const { copy_data(path()); }
 
 Ending Harness::run(const std::function<void()>& flow) {
     Ending ending;

@@ -52,7 +52,7 @@ struct Harness {
 
     Harness() { dir.seed_all(); }
     // The virtual screen as it is now (not only as last presented).
-    const Grid& screen() const { return const_cast<Runtime&>(rt).windows().grid(); }
+    const Grid& screen() const { return rt.windows().grid(); }
     std::string row(int r) const { return row_text(screen(), r); }
     std::string cells(int r, int c, int width) const { return cells_text(screen(), r, c, width); }
     Attr attr(int r, int c) const { return screen().at(r, c).attr; }

@@ -71,4 +71,14 @@ std::string shell_quote(std::string_view s) {
     return q + "'";
 }
 
+std::string env_command_line(const std::vector<std::string>& command,
+                             const std::vector<std::pair<std::string, std::string>>& env,
+                             const std::vector<std::string>& unset) {
+    std::string line = "/usr/bin/env";
+    for (const auto& name : unset) line += " -u " + shell_quote(name);
+    for (const auto& [k, v] : env) line += " " + shell_quote(k + "=" + v);
+    for (const auto& a : command) line += " " + shell_quote(a);
+    return line;
+}
+
 }  // namespace dt::test

@@ -23,4 +23,11 @@ RunResult run_program(const std::vector<std::string>& args,
 // `s` quoted for sh.
 std::string shell_quote(std::string_view s);
 
+// A line for sh that runs `command` under env with `env` set and the names
+// in `unset` removed: terminals and tmux give the programs they start a
+// SHELL and PATH of their own, so the environment goes on the command line.
+std::string env_command_line(const std::vector<std::string>& command,
+                             const std::vector<std::pair<std::string, std::string>>& env,
+                             const std::vector<std::string>& unset = {});
+
 }  // namespace dt::test

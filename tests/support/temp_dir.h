@@ -1,5 +1,6 @@
 // Helpers for tests that touch the file system: a fresh directory under
-// /tmp per test, the current directory and environment put back afterwards,
+// /tmp per test, the program's data files copied in, the current directory
+// and environment put back afterwards,
 // whole-file reads and writes, a small tmpfs in a private mount namespace
 // (root only), and dropping root for tests that need an ordinary user.
 #pragma once
@@ -12,13 +13,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dt::test {
@@ -26,13 +32,32 @@ namespace dt::test {
 // The user and group that tests run as when they must not be root.
 inline constexpr uid_t kNobody = 65534;
 
+// A fresh directory /tmp/dietrak-<what>-XXXXXX, private to the user. Left
+// in place: TempDir is the one that goes at the end of its scope.
+inline std::string make_temp_dir(std::string_view what = "test") {
+    std::string templ = "/tmp/dietrak-" + std::string(what) + "-XXXXXX";
+    if (mkdtemp(templ.data()) == nullptr)
+        throw std::runtime_error("cannot make a directory in /tmp: " + std::string(std::strerror(errno)));
+    return templ;
+}
+
+// The program's files (data/ of the source tree) copied into `dir`, over
+// any of the same name; with names, only those.
+inline void copy_data(const std::filesystem::path& dir) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(DIETRAK_SOURCE_DIR) / "data"))
+        if (entry.is_regular_file())
+            std::filesystem::copy_file(entry.path(), dir / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+}
+inline void copy_data(const std::filesystem::path& dir, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        std::filesystem::copy_file(std::filesystem::path(DIETRAK_SOURCE_DIR) / "data" / name, dir / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
 class TempDir {
 public:
-    TempDir() {
-        char tmpl[] = "/tmp/dietrak-test-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) std::abort();
-        path_ = tmpl;
-    }
+    explicit TempDir(std::string_view what = "test") : path_(make_temp_dir(what)) {}
     ~TempDir() {
         std::error_code ec;
         // Read-only directories made by a test must not stop the clean-up.

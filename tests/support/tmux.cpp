@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace dt::test {
 namespace {
@@ -28,12 +29,6 @@ std::vector<std::string> split_lines(const std::string& s) {
     return lines;
 }
 
-std::string make_temp_dir() {
-    std::string templ = (fs::temp_directory_path() / "dietrak-tmux-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp");
-    return templ;
-}
-
 }  // namespace
 
 bool tmux_available() {
@@ -46,7 +41,7 @@ std::string self_executable() { return fs::read_symlink("/proc/self/exe").string
 TmuxSession::TmuxSession(Options options) : rows_(options.rows) {
     static std::atomic<int> counter{0};
     socket_ = "dietrak-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    control_ = make_temp_dir();
+    control_ = make_temp_dir("tmux");
     work_ = options.working_dir;
     if (work_.empty()) {
         work_ = control_ + "/work";
@@ -62,11 +57,7 @@ TmuxSession::TmuxSession(Options options) : rows_(options.rows) {
     // The shell records the status, then keeps the pane open so the screen
     // the program left behind can still be read. A caught SIGINT is reset
     // for the program, so Ctrl-C reaches it as in an ordinary shell.
-    // The environment goes on the command line: tmux sets SHELL and PATH of
-    // its panes itself, over anything given to the session.
-    std::string cmd = "/usr/bin/env";
-    for (const auto& [k, v] : options.env) cmd += " " + shell_quote(k + "=" + v);
-    for (const auto& a : options.command) cmd += " " + shell_quote(a);
+    const std::string cmd = env_command_line(options.command, options.env, options.unset);
     const std::string status = control_ + "/status";
     const std::string script = "trap : INT; " + cmd + "; echo $? > " + shell_quote(status + ".tmp") + "; mv " +
                                shell_quote(status + ".tmp") + " " + shell_quote(status) + "; exec sleep 600";

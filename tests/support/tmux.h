@@ -25,6 +25,7 @@ public:
         std::vector<std::string> command;  // the program and its arguments
         std::string working_dir;           // default: a fresh directory
         std::vector<std::pair<std::string, std::string>> env;  // set for the program
+        std::vector<std::string> unset;                        // taken from its environment
         int cols = 80;
         int rows = 25;
         std::string term = "tmux-256color";

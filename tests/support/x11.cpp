@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace dt::test {
 namespace {
@@ -26,22 +27,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string make_temp_dir(const char* what) {
-    std::string templ = (fs::temp_directory_path() / (std::string("dietrak-") + what + "-XXXXXX")).string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp");
-    return templ;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The last lines of a log, for a failure message.
 std::string tail(const std::string& path) {
-    const std::string s = read_file(path);
+    const std::string s = read_bytes(path);
     return s.size() > 600 ? "..." + s.substr(s.size() - 600) : s;
 }
 
@@ -227,9 +215,7 @@ void XTerminal::start(const Options& o) {
     // The command records its process, the terminal's modes around it and
     // its status; the window then stays. A caught SIGINT is reset for the
     // command, so Ctrl-C reaches it as from an ordinary shell.
-    std::string cmd = "/usr/bin/env";
-    for (const auto& [k, v] : o.env) cmd += " " + shell_quote(k + "=" + v);
-    for (const auto& a : o.command) cmd += " " + shell_quote(a);
+    const std::string cmd = env_command_line(o.command, o.env);
     const std::string c = control_ + "/";
     const std::string script = "trap : INT; cd " + shell_quote(o.working_dir.empty() ? control_ : o.working_dir) +
                                "; echo $$ > " + shell_quote(c + "pid") + "; stty -g > " + shell_quote(c + "before") +
@@ -280,7 +266,7 @@ XTerminal::~XTerminal() { stop(); }
 // The command's session and the terminal's, each a process group of its
 // own, never ours.
 void XTerminal::stop() {
-    if (const int shell = std::atoi(read_file(control_ + "/pid").c_str()); shell > 1) kill(-shell, SIGKILL);
+    if (const int shell = std::atoi(read_bytes(control_ + "/pid").c_str()); shell > 1) kill(-shell, SIGKILL);
     if (pid_ > 1) {
         kill(-pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -314,7 +300,7 @@ Screenshot XTerminal::shot() {
     const std::string file = control_ + "/shot.xwd";
     const RunResult r = run_program({"xwd", "-silent", "-nobdrs", "-id", window_, "-out", file}, {{"DISPLAY", display_}});
     if (r.status != 0) throw std::runtime_error("xwd failed");
-    return read_xwd(read_file(file));
+    return read_xwd(read_bytes(file));
 }
 
 std::optional<Screenshot> XTerminal::wait_for(const std::function<bool(const Screenshot&)>& ready,
@@ -351,16 +337,16 @@ std::optional<int> XTerminal::wait_for_exit(std::chrono::milliseconds timeout) {
 }
 
 std::optional<pid_t> XTerminal::command_pid() {
-    const std::string shell = read_file(control_ + "/pid");
+    const std::string shell = read_bytes(control_ + "/pid");
     if (shell.empty()) return std::nullopt;
     const int sh = std::atoi(shell.c_str());
-    std::istringstream children(read_file("/proc/" + std::to_string(sh) + "/task/" + std::to_string(sh) + "/children"));
+    std::istringstream children(read_bytes("/proc/" + std::to_string(sh) + "/task/" + std::to_string(sh) + "/children"));
     pid_t child;
     if (children >> child) return child;
     return std::nullopt;
 }
 
-std::string XTerminal::modes_before() { return read_file(control_ + "/before"); }
-std::string XTerminal::modes_after() { return read_file(control_ + "/after"); }
+std::string XTerminal::modes_before() { return read_bytes(control_ + "/before"); }
+std::string XTerminal::modes_after() { return read_bytes(control_ + "/after"); }
 
 }  // namespace dt::test

@@ -169,6 +169,9 @@ int Runtime::run_dos(const std::string& command) {
         Terminal& t;
         ~Resume() { t.resume(); }
     } resume{terminal_};
+    // The program's screen is gone and the shell may show an old one: say
+    // how to come back.
+    if (command.empty()) terminal_.tell("Type exit to return to dietrak.");
     return run_shell(command);
 }
 

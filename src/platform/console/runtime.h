@@ -138,6 +138,7 @@ public:
     // The facility's own full-screen parts (the editor, the picker) draw
     // through the window manager itself.
     WindowManager& windows() { return windows_; }
+    const WindowManager& windows() const { return windows_; }
     Terminal& terminal() { return terminal_; }
     Clock& clock() { return clock_; }
     EchoLog& echo() { return echo_; }

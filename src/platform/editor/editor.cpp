@@ -19,6 +19,7 @@
 #include "platform/console/prompt.h"
 #include "platform/console/runtime.h"
 #include "platform/files/text.h"
+#include "platform/editor/scroller.h"
 #include "platform/editor/text_buffer.h"
 #include "platform/files/unicode.h"
 
@@ -32,15 +33,17 @@ constexpr int kMaxSaveNumber = 999;
 // Characters decoded at a time where a line is walked, so that a very long
 // line is never decoded whole.
 constexpr std::size_t kDecodeChunk = 4096;
-constexpr std::u32string_view kOtherAppKeys = U"A- is Alt-; or Alt-1..8";
+constexpr std::u32string_view kOtherAppKeys = U"Alt-3..0 = Alt-F3..F10";
 
-// Application keys 1..8: Alt-F3 .. Alt-F10, or Alt-1 .. Alt-8 where the
-// terminal keeps the Alt-function keys for itself.
+// Application keys 1..8: Alt-F3 .. Alt-F10, or, where the terminal keeps the
+// Alt-function keys for itself, Alt with the function key's digit (Alt-0 for
+// F10), so that a key reads as the label it stands under.
 std::optional<int> app_key_number(Key k) {
     if ((k & key::kModifiers) != key::kAlt) return std::nullopt;
     const Key b = key::base(k);
     if (b >= key::F(3) && b <= key::F(10)) return b - key::F(3) + 1;
-    if (b >= '1' && b <= '8') return b - '1' + 1;
+    if (b >= '3' && b <= '9') return b - '3' + 1;
+    if (b == '0') return kAppKeys;
     return std::nullopt;
 }
 
@@ -124,7 +127,19 @@ struct EditSession::Impl {
 
     // --- keys
     bool handle(Key k);
+    // The keys that do one thing whatever the state; the movement keys,
+    // the application keys, the two ending keys and typing are handle's.
+    using Action = void (Impl::*)();
+    struct KeyAction {
+        Key key;
+        Action action;
+    };
+    static const KeyAction kKeyActions[];
     bool move(Key base, bool ctrl);
+    void toggle_insert() { rt.settings().insert_mode = !rt.settings().insert_mode; }
+    std::size_t tab_width() const {
+        return static_cast<std::size_t>(std::clamp(rt.settings().tab_width, kMinTabWidth, kMaxTabWidth));
+    }
     void word_right();
     void word_left();
     void type_char(char32_t c);
@@ -171,6 +186,13 @@ struct EditSession::Impl {
     std::string help_path;
     std::vector<std::u32string> status_lines;
     std::array<std::u32string, kAppKeys> labels;
+};
+
+const EditSession::Impl::KeyAction EditSession::Impl::kKeyActions[] = {
+    {key::F(1), &Impl::show_help},     {key::F(2), &Impl::goto_line},   {key::F(3), &Impl::search},
+    {key::F(4), &Impl::mark_key},      {key::F(5), &Impl::copy_block},  {key::F(6), &Impl::move_block},
+    {key::F(7), &Impl::delete_block},  {key::kIns, &Impl::toggle_insert}, {key::kEnter, &Impl::enter},
+    {key::kBackspace, &Impl::backspace}, {key::kDel, &Impl::del},      {key::kTab, &Impl::tab},
 };
 
 EditSession::Impl::Impl(Runtime& runtime, const EditRequest& request)
@@ -220,7 +242,7 @@ void EditSession::Impl::compute_layout() {
 std::size_t EditSession::Impl::vcol(std::size_t line, std::size_t col) const {
     col = std::min(col, buf.line_length(line));
     if (!buf.line_has(line, 0, col, '\t')) return col;
-    const auto tab = static_cast<std::size_t>(std::clamp(rt.settings().tab_width, kMinTabWidth, kMaxTabWidth));
+    const std::size_t tab = tab_width();
     std::size_t v = 0;
     for (std::size_t i = 0; i < col; i += kDecodeChunk)
         for (char32_t c : buf.line_part(line, i, std::min(kDecodeChunk, col - i))) v += c == U'\t' ? tab - v % tab : 1;
@@ -230,7 +252,7 @@ std::size_t EditSession::Impl::vcol(std::size_t line, std::size_t col) const {
 std::size_t EditSession::Impl::index_at_vcol(std::size_t line, std::size_t target) const {
     const std::size_t length = buf.line_length(line);
     if (!buf.line_has(line, 0, length, '\t')) return std::min(target, length);
-    const auto tab = static_cast<std::size_t>(std::clamp(rt.settings().tab_width, kMinTabWidth, kMaxTabWidth));
+    const std::size_t tab = tab_width();
     std::size_t v = 0;
     for (std::size_t i = 0; i < length;) {
         const std::u32string part = buf.line_part(line, i, kDecodeChunk);
@@ -306,7 +328,7 @@ void EditSession::Impl::draw_text_row(int row, std::size_t line) {
         from = line == b->first.line ? b->first.col : 0;
         to = line == b->second.line ? b->second.col : length + 1;
     }
-    const auto tab = static_cast<std::size_t>(std::clamp(rt.settings().tab_width, kMinTabWidth, kMaxTabWidth));
+    const std::size_t tab = tab_width();
     std::size_t i = 0, v = 0;
     // Without a tab before the left edge, the first visible character is
     // found at once: a very long line costs no more than a short one.
@@ -566,8 +588,7 @@ void EditSession::Impl::type_char(char32_t c) {
 }
 
 void EditSession::Impl::tab() {
-    const auto tab_width = static_cast<std::size_t>(std::clamp(rt.settings().tab_width, kMinTabWidth, kMaxTabWidth));
-    const std::size_t blanks = tab_width - vcol(cur.line, cur.col) % tab_width;
+    const std::size_t blanks = tab_width() - vcol(cur.line, cur.col) % tab_width();
     for (std::size_t i = 0; i < blanks; ++i) type_char(U' ');
 }
 
@@ -662,7 +683,7 @@ void EditSession::Impl::show_help() {
     const int height = rt.windows().text_height(), width = layout.width;
     const auto rows = static_cast<std::size_t>(std::max(1, height - 1));
     const std::size_t last_top = help.line_count() > rows ? help.line_count() - rows : 0;
-    const auto tab = static_cast<std::size_t>(std::clamp(rt.settings().tab_width, kMinTabWidth, kMaxTabWidth));
+    const std::size_t tab = tab_width();
     std::size_t help_top = 0, help_left = 0;
     const std::u32string title = U" Help: " + u32(req.help_file);
     const std::u32string keys = U"Arrows PgUp PgDn Home End   Esc:Back to the text ";
@@ -691,12 +712,7 @@ void EditSession::Impl::show_help() {
         const Key k = rt.read_key();
         const Key b = key::base(k);
         if (k == key::kEsc || k == key::F(1)) return;
-        if (b == key::kUp && help_top > 0) --help_top;
-        if (b == key::kDown && help_top < last_top) ++help_top;
-        if (b == key::kPgUp) help_top = help_top > rows - 1 ? help_top - (rows > 1 ? rows - 1 : 1) : 0;
-        if (b == key::kPgDn) help_top = std::min(last_top, help_top + (rows > 1 ? rows - 1 : 1));
-        if (b == key::kHome) help_top = 0;
-        if (b == key::kEnd) help_top = last_top;
+        if (Scroller{last_top + 1, std::max<std::size_t>(1, rows - 1)}.move(b, help_top)) continue;
         if (b == key::kLeft && help_left > 0) --help_left;
         if (b == key::kRight) ++help_left;
     }
@@ -802,30 +818,10 @@ bool EditSession::Impl::handle(Key k) {
                 status = 0;
                 return false;
             }
-        } else if (k == key::F(1)) {
-            show_help();
-        } else if (k == key::F(2)) {
-            goto_line();
-        } else if (k == key::F(3)) {
-            search();
-        } else if (k == key::F(4)) {
-            mark_key();
-        } else if (k == key::F(5)) {
-            copy_block();
-        } else if (k == key::F(6)) {
-            move_block();
-        } else if (k == key::F(7)) {
-            delete_block();
-        } else if (k == key::kIns) {
-            rt.settings().insert_mode = !rt.settings().insert_mode;
-        } else if (k == key::kEnter) {
-            enter();
-        } else if (k == key::kBackspace || k == 127) {
-            backspace();
-        } else if (k == key::kDel) {
-            del();
-        } else if (k == key::kTab) {
-            tab();
+        } else if (auto* a = std::find_if(std::begin(kKeyActions), std::end(kKeyActions),
+                                          [k](const KeyAction& ka) { return ka.key == k; });
+                   a != std::end(kKeyActions)) {
+            (this->*a->action)();
         } else if (key::is_printable(k)) {
             type_char(static_cast<char32_t>(k));
         }

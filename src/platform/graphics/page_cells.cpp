@@ -149,11 +149,13 @@ struct PageCells::Chafa {
     ChafaCanvasConfig* config = nullptr;
     ChafaCanvas* canvas = nullptr;
 
-    Chafa() {
+    explicit Chafa(CellSymbols set) {
         symbols = chafa_symbol_map_new();
-        chafa_symbol_map_add_by_tags(
-            symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_QUAD | CHAFA_SYMBOL_TAG_HALF |
-                                                  CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID));
+        const auto tags = set == CellSymbols::ascii
+                              ? CHAFA_SYMBOL_TAG_ASCII | CHAFA_SYMBOL_TAG_SPACE
+                              : CHAFA_SYMBOL_TAG_QUAD | CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SPACE |
+                                    CHAFA_SYMBOL_TAG_SOLID;
+        chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(tags));
         config = chafa_canvas_config_new();
         chafa_canvas_config_set_geometry(config, kScreenCols, kScreenRows);
         // 16 foreground and 8 background colours: what a PC attribute holds.
@@ -172,7 +174,7 @@ struct PageCells::Chafa {
     }
 };
 
-PageCells::PageCells() : chafa_(std::make_unique<Chafa>()) {}
+PageCells::PageCells(CellSymbols symbols) : chafa_(std::make_unique<Chafa>(symbols)) {}
 PageCells::~PageCells() = default;
 
 void PageCells::render(const Graphics& page, Grid& grid) {
@@ -212,9 +214,9 @@ void PageCells::render(const Graphics& page, Grid& grid) {
     }
 }
 
-Grid page_cells(const Graphics& page) {
+Grid page_cells(const Graphics& page, CellSymbols symbols) {
     Grid grid;
-    PageCells cells;
+    PageCells cells(symbols);
     cells.render(page, grid);
     return grid;
 }

@@ -23,10 +23,14 @@ struct CellPos {
 // 640 x 480 page is 8 x 19.2 pixels). May lie off the screen.
 CellPos text_cell(int x, int y, int page_height = Graphics::kHeight);
 
+// The characters a page is drawn in: Unicode block symbols, or, for a
+// terminal without UTF-8, the ASCII characters libchafa picks for shapes.
+enum class CellSymbols { blocks, ascii };
+
 // Converts pages to cells; keeps libchafa's set-up between pages.
 class PageCells {
 public:
-    PageCells();
+    explicit PageCells(CellSymbols symbols = CellSymbols::blocks);
     ~PageCells();
     PageCells(const PageCells&) = delete;
     PageCells& operator=(const PageCells&) = delete;
@@ -41,7 +45,7 @@ private:
 };
 
 // One page to cells, without keeping the set-up.
-Grid page_cells(const Graphics& page);
+Grid page_cells(const Graphics& page, CellSymbols symbols = CellSymbols::blocks);
 
 // The page as one sixel image, 640 pixels wide and as high as the page (the
 // 350 and 200 rows of the smaller modes rounded up to 360 and 216 with the

@@ -47,6 +47,7 @@ constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int kNeedRows = kScreenRows;
 constexpr int kNeedCols = kScreenCols;
+constexpr Key kCtrlC = 3;
 
 std::string capability(const char* name) {
     const char* s = tigetstr(name);
@@ -298,6 +299,7 @@ void CursesTerminal::draw_notice() {
         "Terminal too small",
         "Width = " + std::to_string(cols_) + " Height = " + std::to_string(rows_),
         "Needed: Width = " + std::to_string(kNeedCols) + " Height = " + std::to_string(kNeedRows),
+        "Ctrl-C quits",
     };
     const int n = static_cast<int>(std::size(lines));
     const int top = std::max(0, (rows_ - n) / 2);
@@ -365,8 +367,11 @@ std::optional<Key> CursesTerminal::read_key(std::optional<milliseconds> timeout)
         }
         const auto now = Clock::now();
         while (auto k = decoder_.next(now)) {
-            // Keys typed at the size notice would act on an unseen screen.
             if (!small_) return k;
+            // Keys typed at the size notice would act on an unseen screen;
+            // only the way out it names is taken, even where the terminal
+            // sends Ctrl-C as a byte instead of a signal.
+            if (*k == kCtrlC) throw Terminated{SIGINT};
         }
         if (give_up && now >= *give_up && looked) return std::nullopt;
 
@@ -405,6 +410,11 @@ void CursesTerminal::suspend() {
     endwin();
     tcsetattr(in_fd_, TCSADRAIN, &saved_modes_);
     suspended_ = true;
+}
+
+void CursesTerminal::tell(std::string_view line) {
+    if (!suspended_) return;
+    write_all(out_fd_, std::string(line) + "\r\n");
 }
 
 void CursesTerminal::resume() {

@@ -50,6 +50,7 @@ public:
     std::optional<Key> read_key(std::optional<std::chrono::milliseconds> timeout) override;
     void suspend() override;
     void resume() override;
+    void tell(std::string_view line) override;
 
     // Leaves the alternate screen, prints the last screen with its colours
     // on the normal screen (so it stays above the shell prompt) and gives
@@ -65,6 +66,7 @@ public:
     // the first time an image is to be shown.
     bool show_image(ImageMaker make, Cell rest) override;
     void remove_image() override;
+    bool shows_unicode() const override { return utf8_; }
 
 private:
     ImageProtocol image_protocol();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/terminal/terminal.h"
 
@@ -35,9 +36,11 @@ public:
     std::optional<Key> read_key(std::optional<std::chrono::milliseconds> timeout) override;
     void suspend() override { ++suspends; }
     void resume() override { ++resumes; }
+    void tell(std::string_view line) override { told.emplace_back(line); }
     // Takes images where `image_area` is set: each is made at once and kept.
     bool show_image(ImageMaker make, Cell rest) override;
     void remove_image() override { ++images_removed; }
+    bool shows_unicode() const override { return unicode; }
 
     const Grid& screen() const { return grid_; }
     ScreenCursor cursor() const { return cursor_; }
@@ -47,6 +50,8 @@ public:
     int suspends = 0;
     int resumes = 0;
     int polls = 0;
+    bool unicode = true;
+    std::vector<std::string> told;
 
     std::optional<ImageArea> image_area;
     std::string image;  // the last one made

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/terminal/keys.h"
 #include "platform/terminal/screen.h"
@@ -45,6 +46,9 @@ public:
     // resume() repaints the last presented screen in full.
     virtual void suspend() = 0;
     virtual void resume() = 0;
+    // One line on the normal screen while suspended, for the person who
+    // now sees it instead of the program.
+    virtual void tell(std::string_view line) = 0;
 
     // Shows what `make` draws in place of the presented screen, until
     // remove_image(); the text rows below it show `rest`. It is made again
@@ -57,6 +61,10 @@ public:
     }
     // Takes the image away and shows the presented screen in full again.
     virtual void remove_image() {}
+
+    // Whether characters beyond ASCII show (a UTF-8 locale); else pictures
+    // drawn in characters keep to ASCII.
+    virtual bool shows_unicode() const { return true; }
 };
 
 }  // namespace dt

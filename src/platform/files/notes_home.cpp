@@ -1,0 +1,163 @@
+// The installed program's data directory and the user's notes directory.
+#include "platform/files/notes_home.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/files/paths.h"
+
+namespace dt {
+
+namespace {
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+bool write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Gives `tmp` the name `target` unless that name is taken.
+bool name_without_replacing(int dirfd, const std::string& tmp, const std::string& target) {
+    if (renameat2(dirfd, tmp.c_str(), dirfd, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that rename: a hard link never replaces either.
+    if (linkat(dirfd, tmp.c_str(), dirfd, target.c_str(), 0) != 0) return false;
+    unlinkat(dirfd, tmp.c_str(), 0);
+    return true;
+}
+
+void copy_one(int dirfd, const std::string& source, const std::string& name, mode_t mode) {
+    // The installed data may be links (into /etc, say); they are followed.
+    Fd in{open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0) return;
+    const std::string tmp = "." + name + ".dietrak-tmp-" + std::to_string(getpid());
+    Fd out{openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0644)};
+    if (out.fd < 0) return;
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        const ssize_t r = read(in.fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) ok = false;
+        if (r <= 0) break;
+        if (!write_all(out.fd, buf, static_cast<std::size_t>(r))) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && fsync(out.fd) == 0;
+    if (!ok || !name_without_replacing(dirfd, tmp, name)) unlinkat(dirfd, tmp.c_str(), 0);
+}
+
+// mkdir, but never inside a directory without write bits: root is kept
+// out of a write-protected one as everyone else is.
+bool make_dir(const std::string& path, mode_t mode) {
+    const std::string parent = split_path(path).first;
+    struct stat st {};
+    if (!parent.empty() && stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0) {
+        if (stat(path.c_str(), &st) == 0) {
+            errno = EEXIST;
+        } else {
+            errno = EACCES;
+        }
+        return false;
+    }
+    return mkdir(path.c_str(), mode) == 0;
+}
+
+}  // namespace
+
+std::string installed_data_dir(const std::string& executable) {
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(executable.c_str(), nullptr), &std::free);
+    if (!real) return {};
+    auto [bin, name] = split_path(real.get());
+    if (bin.empty()) return {};
+    // PREFIX/bin/ -> PREFIX/share/dietrak
+    bin.pop_back();
+    const auto [prefix, bin_name] = split_path(bin);
+    if (prefix.empty() || bin_name != "bin") return {};
+    const std::string data = prefix + "share/dietrak";
+    struct stat st {};
+    if (stat(data.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return data;
+}
+
+std::string prepare_notes_dir(const std::string& named) {
+    if (named.empty()) return "cannot be found: neither DIETRAK_HOME nor HOME is set";
+    std::string dir = named;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0) {
+        // ENOTDIR: a file stands on the way; creating says so.
+        if (errno != ENOENT && errno != ENOTDIR) return std::string("cannot be reached: ") + std::strerror(errno);
+        // The parents as mkdir -p makes them; the directory itself private.
+        // A failure takes back the parents made, so nothing is left behind.
+        std::vector<std::string> made;
+        auto fail = [&](const std::string& why) {
+            const int saved = errno;
+            for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
+            return why + std::strerror(saved);
+        };
+        std::size_t at = 0;
+        while ((at = dir.find('/', at + 1)) != std::string::npos) {
+            const std::string partial = dir.substr(0, at);
+            if (make_dir(partial, 0755)) made.push_back(partial);
+            else if (errno != EEXIST) return fail("cannot be created: " + partial + ": ");
+        }
+        if (!make_dir(dir, 0700) && errno != EEXIST) return fail("cannot be created: ");
+        if (stat(dir.c_str(), &st) != 0) return std::string("cannot be reached: ") + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return "is not a directory";
+    if ((st.st_mode & 0222) == 0 || access(dir.c_str(), W_OK | X_OK) != 0) return "may not be written";
+    return {};
+}
+
+std::vector<std::string> copy_missing_files(const std::string& from, const std::string& to) {
+    std::vector<std::string> copied;
+    struct CloseDir {
+        void operator()(DIR* dir) const { closedir(dir); }
+    };
+    std::unique_ptr<DIR, CloseDir> d(opendir(from.c_str()));
+    if (!d) return copied;
+    Fd dirfd{open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dirfd.fd < 0) return copied;
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d.get())) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string source = compose_path(from, name);
+        struct stat st {};
+        if (stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        struct stat there {};
+        if (fstatat(dirfd.fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
+        copy_one(dirfd.fd, source, name, st.st_mode);
+        if (fstatat(dirfd.fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) copied.push_back(name);
+    }
+    return copied;
+}
+
+}  // namespace dt

@@ -1,0 +1,71 @@
+// The built program's command line: what it prints where, and its status.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace dt::test {
+namespace {
+
+struct CommandLineCase {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> out;  // texts standard output holds
+    std::vector<std::string> err;  // texts standard error holds
+    bool quiet_out;                // nothing at all on standard output
+};
+
+// Test listings and failures name a case, never its bytes.
+[[maybe_unused]] void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.what; }
+
+// Standard output and standard error of one run, each caught on its own.
+RunResult run_with(const std::vector<std::string>& args, const char* redirect) {
+    std::string command = "exec " + shell_quote(DIETRAK_BINARY);
+    for (const auto& a : args) command += " " + shell_quote(a);
+    return run_program({"/bin/sh", "-c", command + " " + redirect});
+}
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, PrintsWhereItShouldAndEndsWithItsStatus) {
+    const CommandLineCase& c = GetParam();
+    const RunResult out = run_with(c.args, "2>/dev/null");
+    const RunResult err = run_with(c.args, "2>&1 >/dev/null");
+    EXPECT_EQ(out.status, c.status);
+    for (const auto& text : c.out) EXPECT_NE(out.out.find(text), std::string::npos) << text << "\n" << out.out;
+    for (const auto& text : c.err) EXPECT_NE(err.out.find(text), std::string::npos) << text << "\n" << err.out;
+    if (c.quiet_out) {
+        EXPECT_EQ(out.out, "");
+    }
+    if (c.err.empty()) {
+        EXPECT_EQ(err.out, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLine,
+    ::testing::Values(
+        CommandLineCase{"Version", {"--version"}, 0, {"dietrak 6.0\n"}, {}, false},
+        CommandLineCase{"Help",
+                        {"--help"},
+                        0,
+                        {"usage: dietrak [--help | --version]", "colorcfg.dat", "DIETRAK_HOME", "XDG_DATA_HOME",
+                         "DIETRAK_GRAPHICS", "Alt-3 .. Alt-9, Alt-0", "Ctrl-C quits", "Exit status"},
+                        {},
+                        false},
+        CommandLineCase{"UnknownOption", {"--colour"}, 2, {}, {"usage: dietrak [--help | --version]"}, true},
+        CommandLineCase{"AFileName", {"NOTES"}, 2, {}, {"usage: dietrak"}, true},
+        CommandLineCase{"HelpAndMore", {"--help", "x"}, 2, {}, {"usage: dietrak"}, true}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& p) { return std::string(p.param.what); });
+
+TEST(CommandLine, VersionIsExactlyOneLine) {
+    const RunResult r = run_with({"--version"}, "2>/dev/null");
+    EXPECT_EQ(r.out, "dietrak 6.0\n");
+}
+
+}  // namespace
+}  // namespace dt::test
