@@ -28,6 +28,21 @@ protected:
         session_.emplace(options);
         return *session_;
     }
+    // Starts the program with a note of two lines, "20" and "beans", and
+    // opens it in the Pantry's editor.
+    TmuxSession& startEditing(const std::string& name) {
+        {
+            std::ofstream out(dir_ / name);
+            out << "20          \nbeans\n";
+        }
+        TmuxSession& t = start();
+        EXPECT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+        t.type("4");
+        EXPECT_TRUE(t.wait_for(name)) << t.dump();
+        t.type(name.substr(0, 1));
+        t.keys({"Enter"});
+        return t;
+    }
     TempDir temp_;
     const fs::path dir_ = temp_.path();
     std::optional<TmuxSession> session_;
@@ -73,16 +88,7 @@ TEST_F(Program, DetermineFoodsWalkInRealTime) {
 }
 
 TEST_F(Program, PantryEditSaveAndShell) {
-    {
-        std::ofstream out(dir_ / "RECIPE9");
-        out << "20          \nbeans\n";
-    }
-    TmuxSession& t = start();
-    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
-    t.type("4");
-    ASSERT_TRUE(t.wait_for("RECIPE9")) << t.dump();
-    t.type("R");
-    t.keys({"Enter"});
+    TmuxSession& t = startEditing("RECIPE9");
     // The recipe heading stands above the editor.
     ASSERT_TRUE(t.wait_for("RECIPE  Name:")) << t.dump();
     ASSERT_TRUE(t.wait_for("beans"));
@@ -124,17 +130,8 @@ TEST_F(Program, CtrlCRestoresTheTerminalAndEndsWith130) {
 }
 
 TEST_F(Program, AltDigitKeysAreTheAltFunctionKeysOfTheSameNumber) {
-    {
-        std::ofstream out(dir_ / "NOTE");
-        out << "20          \nbeans\n";
-    }
     { std::ofstream log(dir_ / "orvane.log"); }
-    TmuxSession& t = start();
-    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
-    t.type("4");
-    ASSERT_TRUE(t.wait_for("NOTE")) << t.dump();
-    t.type("N");
-    t.keys({"Enter"});
+    TmuxSession& t = startEditing("NOTE");
     ASSERT_TRUE(t.wait_for("Alt-3..0 = Alt-F3..F10")) << t.dump();
     // Alt-4 is Alt-F4, "Transfer Alt-P Log", as the bar's label says.
     t.keys({"M-4"});
@@ -165,16 +162,7 @@ TEST_F(Program, TooSmallNoticeNamesBothSizesAndCtrlCQuitsFromIt) {
 }
 
 TEST_F(Program, CtrlCWhileEditingNamesTheSavedTextOnTheNormalScreen) {
-    {
-        std::ofstream out(dir_ / "NOTE");
-        out << "20          \nbeans\n";
-    }
-    TmuxSession& t = start();
-    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
-    t.type("4");
-    ASSERT_TRUE(t.wait_for("NOTE")) << t.dump();
-    t.type("N");
-    t.keys({"Enter"});
+    TmuxSession& t = startEditing("NOTE");
     ASSERT_TRUE(t.wait_for("beans")) << t.dump();
     t.type("xyz");
     ASSERT_TRUE(t.wait_for("Changed")) << t.dump();

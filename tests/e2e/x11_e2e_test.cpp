@@ -144,8 +144,10 @@ protected:
             ADD_FAILURE() << what << ": the page never showed as an image";
             return t.shot();
         }
-        keep(*shot, what);
-        const Screenshot& s = *shot;
+        // After a storm of resizes an earlier image can match for a moment
+        // while the last one is still on its way: judge the screen at rest.
+        const Screenshot s = t.wait_until_still();
+        keep(s, what);
 
         // The background, in the border and around the chart.
         for (const auto& [x, y] : {std::pair{0, 0}, std::pair{area.width - 1, 0}, std::pair{0, area.height - 1},
