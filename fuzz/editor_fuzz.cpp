@@ -1,11 +1,11 @@
 // Fuzzes the full-screen editor: random key sequences on random text (UTF-8
-// or code page 437, LF or CR LF) in windows of random size. Checks after
-// every key: the bytes the session would save read back as the same bytes;
-// an unchanged session gives back the text it was given, byte for byte. At
-// every application key, and at the end, the text and cursor the editor
-// hands to the program agree with the bytes it would save. The result of
-// F10 or Esc is the saved text or the original, with the position inside
-// the text.
+// or code page 437, LF or CR LF, now and then repeated to some 40 KB) in
+// windows of random size. Checks after every key: the bytes the session
+// would save read back as the same bytes; an unchanged session gives back
+// the text it was given, byte for byte. At every application key, and at
+// the end, the text and cursor the editor hands to the program agree with
+// the bytes it would save. The result of F10 or Esc is the saved text or
+// the original, with the position inside the text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -111,6 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     EditRequest req;
     req.text = in.ConsumeRandomLengthString(600);
+    // Now and then the text many times over, so that the text model holds
+    // it in several blocks and edits meet their ends.
+    if (const int copies = in.ConsumeIntegralInRange(0, 200); copies > 150 && !req.text.empty()) {
+        const std::string once = req.text;
+        while (req.text.size() < 40'000) req.text += once;
+    }
     req.header = "/home/user/FOODS/DIET";
     req.start_position = in.ConsumeIntegral<int>();
     req.status_line = "F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save ESC:End Only";

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/files/errors.h"
 #include "platform/files/paths.h"
+#include "platform/files/unicode.h"
+#include "platform/editor/text_buffer.h"
 #include "support/case_name.h"
 #include "support/harness.h"
 #include "support/screen_region.h"
@@ -748,6 +754,102 @@ TEST_F(Editor, SmallWindowGivesUpTheBarsButStillEdits) {
     h.term.keys({key::F(3)}).type("two\n").keys({'X', key::F(10)});
     EXPECT_EQ(edit("line one\nline two\n").text, "line one\nline Xtwo\n");
 }
+
+
+// --- Keys over texts of many blocks --------------------------------------------
+
+struct BigText {
+    const char* what;
+    unsigned seed;
+    std::string line_end;
+    bool code_page;
+};
+
+[[maybe_unused]] void PrintTo(const BigText& c, std::ostream* os) { *os << c.what; }
+
+class EditorBigText : public ::testing::TestWithParam<BigText> {};
+
+// The text a reader of `bytes` sees, a line end as '\n', read apart from
+// the editor's model.
+std::u32string read_back(const std::string& bytes, bool cp437) {
+    std::u32string out;
+    for (std::size_t start = 0;;) {
+        const std::size_t lf = bytes.find('\n', start);
+        std::string_view line(bytes.data() + start, (lf == std::string::npos ? bytes.size() : lf) - start);
+        if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        out += cp437 ? decode_cp437(line) : decode_text(line);
+        if (lf == std::string::npos) return out;
+        out += U'\n';
+        start = lf + 1;
+    }
+}
+
+// Random keys, blocks copied and moved over long distances, on a text of
+// some 100 KB: after each key the bytes that would be saved read back as
+// themselves, and at each application key the text and cursor handed to
+// the program are those bytes.
+TEST_P(EditorBigText, KeysKeepTheTextAndTheBytesAlike) {
+    const BigText& c = GetParam();
+    std::mt19937 rng(c.seed);
+    std::string text = "20   " + c.line_end;
+    const std::string words[] = {"lentils ", "tofu\t", "cr\xC3\xA8me ", "salt\r", "", "olive oil "};
+    while (text.size() < 100'000) {
+        for (std::size_t n = rng() % 12; n > 0; --n) text += words[rng() % 6];
+        text += c.line_end;
+    }
+    if (c.code_page) text += "\x82";
+    Harness h;
+    h.rt.open_window(13, kMain, kFrame, "THE PANTRY", 0, 0, 24, 80);
+    std::optional<std::u32string> handed;
+    int cursor = 0;
+    h.rt.set_edit_hook([&](int, std::u32string_view t, int at, int, int, int flag, bool) {
+        handed = std::u32string(t);
+        cursor = at;
+        return std::array<int, 7>{0, 0, 0, flag, 0, 0, 0};
+    });
+    EditRequest req;
+    req.text = text;
+    req.header = "BIG";
+    req.start_position = static_cast<int>(text.size() / 2);
+    EditSession session(h.rt, req);
+    session.draw();
+    const Key keys[] = {'a', U'\u00e9', ' ', key::kEnter, key::kBackspace, key::kDel, key::kTab, key::kLeft, key::kRight,
+                        key::kUp, key::kDown, key::kPgUp, key::kPgDn, key::kHome, key::kEnd, key::ctrl(key::kLeft),
+                        key::ctrl(key::kRight), key::ctrl(key::kHome), key::ctrl(key::kEnd), key::shift(key::kPgDn),
+                        key::shift(key::kDown), key::F(4), key::F(5), key::F(6), key::F(7), key::kIns,
+                        key::alt(key::F(3))};
+    for (int step = 0; step < 1500; ++step) {
+        Key k = keys[rng() % std::size(keys)];
+        // Now and then a long way at once, so that blocks span many others.
+        if (rng() % 50 == 0) k = rng() % 2 ? key::ctrl(key::kHome) : key::ctrl(key::kEnd);
+        h.term.keys({k});
+        ASSERT_TRUE(session.handle(h.rt.read_key()));
+        const std::string bytes = session.bytes();
+        ASSERT_EQ(TextBuffer(bytes).bytes(), bytes) << "step " << step;
+        if (handed) {
+            const std::u32string saved = read_back(bytes, c.code_page);
+            ASSERT_TRUE(*handed == saved) << "step " << step;
+            ASSERT_LE(static_cast<std::size_t>(cursor), saved.size());
+            // The cursor handed over is where the header says it is.
+            const std::u32string before = saved.substr(0, static_cast<std::size_t>(cursor));
+            const std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), U'\n'));
+            const std::size_t lf = before.rfind(U'\n');
+            const std::size_t col = lf == std::u32string::npos ? before.size() : before.size() - lf - 1;
+            const std::size_t lines = static_cast<std::size_t>(std::count(saved.begin(), saved.end(), U'\n')) + 1;
+            const std::string where = "Line " + std::to_string(line + 1) + "/" + std::to_string(lines) + "  Col " +
+                                      std::to_string(col + 1) + " ";
+            ASSERT_NE(h.cells(kHeaderRow, 1, 78).find(where), std::string::npos)
+                << "step " << step << ": " << where << "\n" << h.dump();
+            handed.reset();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, EditorBigText,
+                         ::testing::Values(BigText{"LF", 11, "\n", false}, BigText{"CR LF", 12, "\r\n", false},
+                                           BigText{"code page 437", 13, "\r\n", true},
+                                           BigText{"LF, other keys", 14, "\n", false}),
+                         caseName<BigText>);
 
 }  // namespace
 }  // namespace dt

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <ostream>
 
@@ -215,6 +218,31 @@ INSTANTIATE_TEST_SUITE_P(
                   7031},
         ErrorCase{"read_file_text of a missing file",
                   [](Files&, const TempDir& d) { read_file_text(d / "missing"); }, 7002},
+        ErrorCase{"read_file_text of a file larger than the memory left",
+                  [](Files&, const TempDir& d) {
+                      // A sparse file of 1 GB under an address-space limit
+                      // that leaves 64 MB: refused before any of it is read.
+                      const std::string big = d / "big";
+                      const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0600);
+                      ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+                      ::close(fd);
+                      struct Limit {
+                          rlimit old{};
+                          Limit() {
+                              getrlimit(RLIMIT_AS, &old);
+                              std::ifstream statm("/proc/self/statm");
+                              double pages = 0;
+                              statm >> pages;
+                              rlimit tight = old;
+                              tight.rlim_cur = static_cast<rlim_t>(pages * static_cast<double>(sysconf(_SC_PAGESIZE))) +
+                                               (rlim_t{64} << 20);
+                              setrlimit(RLIMIT_AS, &tight);
+                          }
+                          ~Limit() { setrlimit(RLIMIT_AS, &old); }
+                      } limit;
+                      read_file_text(big);
+                  },
+                  7008, "big"},
         ErrorCase{"read_file_text of a directory", [](Files&, const TempDir& d) { read_file_text(d / "dir"); },
                   1106},
         ErrorCase{"copy a missing file", [](Files&, const TempDir& d) { copy_file(d / "missing", d / "to"); },

@@ -17,7 +17,7 @@ const std::string kShipped = std::string(DIETRAK_SOURCE_DIR) + "/data/ORVANE.ERR
 
 // Every number the program can raise.
 const int kRaised[] = {1010, 1030, 1101, 1102, 1103, 1104, 1106, 1109, 1202, 1203, 1209, 1210, 1601, 1701,
-                       1702, 1703, 1704, 1705, 1710, 1711, 1712, 7002, 7003, 7004, 7005, 7031, 7039, 7080};
+                       1702, 1703, 1704, 1705, 1710, 1711, 1712, 7002, 7003, 7004, 7005, 7008, 7031, 7039, 7080};
 
 TEST(ShippedMessages, HaveATextForEveryNumberTheProgramRaises) {
     for (int number : kRaised) {

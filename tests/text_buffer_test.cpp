@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "platform/files/unicode.h"
 
 #include "support/case_name.h"
 
@@ -208,6 +212,190 @@ TEST(TextBuffer, LongLineEditsStayInPlace) {
     EXPECT_EQ(b.line(0)[1 << 19], U'X');
     EXPECT_EQ(b.size(), (1u << 20) + 5);
     EXPECT_EQ(b.line(1), U"end");
+}
+
+
+// --- The model against a plain one ---------------------------------------------
+
+// The text as one string of characters, a line end as '\n': what the
+// editor, the application keys and the fuzzer's oracle see.
+struct Reference {
+    std::u32string text;
+
+    std::size_t offset(TextPos p) const {
+        std::size_t o = 0;
+        for (std::size_t line = 0; line < p.line; ++line) o = text.find(U'\n', o) + 1;
+        return o + p.col;
+    }
+    TextPos pos(std::size_t offset) const {
+        TextPos p;
+        for (std::size_t i = 0; i < offset; ++i) {
+            if (text[i] == U'\n') {
+                ++p.line;
+                p.col = 0;
+            } else {
+                ++p.col;
+            }
+        }
+        return p;
+    }
+    std::optional<TextBuffer::Match> find(std::u32string_view needle, std::size_t from, bool ignore_case) const {
+        auto fold = [ignore_case](char32_t c) { return ignore_case && c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c; };
+        auto at = [&](std::size_t i) {
+            if (i + needle.size() > text.size()) return false;
+            for (std::size_t k = 0; k < needle.size(); ++k)
+                if (fold(text[i + k]) != fold(needle[k])) return false;
+            return true;
+        };
+        for (std::size_t i = from; i < text.size(); ++i)
+            if (at(i)) return TextBuffer::Match{pos(i), false};
+        for (std::size_t i = 0; i < from && i < text.size(); ++i)
+            if (at(i)) return TextBuffer::Match{pos(i), true};
+        return std::nullopt;
+    }
+};
+
+struct Differential {
+    const char* what;
+    unsigned seed;
+    std::size_t start_bytes;  // the size of the text read in
+    std::size_t longest_insert;
+    bool code_page;           // the text read in holds bytes that are not UTF-8
+};
+
+[[maybe_unused]] void PrintTo(const Differential& c, std::ostream* os) { *os << c.what; }
+
+class TextBufferDifferential : public ::testing::TestWithParam<Differential> {};
+
+// Random edits on the model and on the reference, compared after each.
+TEST_P(TextBufferDifferential, AgreesWithAPlainString) {
+    const Differential& c = GetParam();
+    std::mt19937 rng(c.seed);
+    auto below = [&](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng() % n); };
+
+    const std::vector<std::string> pieces = {"a", "b", "Z", " ", "\t", "\r", "\n", "\n", "\r\n", "\r\r\n",
+                                             "\0"s, "salt ", "\xC3\xA9", "\xE2\x82\xAC"};
+    std::string bytes;
+    while (bytes.size() < c.start_bytes) bytes += pieces[below(pieces.size())];
+    if (c.code_page) bytes += "\x82";
+    TextBuffer buf(bytes);
+    ASSERT_EQ(buf.encoding(), c.code_page ? TextEncoding::cp437 : TextEncoding::utf8);
+    Reference ref{buf.joined()};
+
+    const std::u32string chars = U"ab Z\t\r\n\n\nxé€\0";
+    auto random_text = [&] {
+        std::u32string t;
+        const std::size_t n = 1 + below(rng() % 8 == 0 ? c.longest_insert : 6);
+        while (t.size() < n) {
+            const char32_t ch = chars[below(chars.size())];
+            if (buf.can_hold(ch)) t += ch;
+        }
+        return t;
+    };
+
+    for (int step = 0; step < 300; ++step) {
+        const std::size_t size = ref.text.size();
+        const std::size_t a = below(size + 1), b = below(size + 1);
+        const TextPos pa = buf.pos_at(a), pb = buf.pos_at(b);
+        ASSERT_EQ(pa, ref.pos(a)) << "step " << step;
+        switch (rng() % 4) {
+        case 0:
+        case 1: {
+            const std::u32string t = random_text();
+            const TextPos after = buf.insert(pa, t);
+            ref.text.insert(a, t);
+            ASSERT_EQ(after, ref.pos(a + t.size())) << "step " << step;
+            break;
+        }
+        case 2:
+            buf.erase(pa, pb);
+            ref.text.erase(std::min(a, b), std::max(a, b) - std::min(a, b));
+            break;
+        default: {
+            char32_t ch = U'x';
+            if (rng() % 3 == 0) ch = U'\r';
+            buf.overwrite(pa, ch);
+            if (a < size && ref.text[a] != U'\n')
+                ref.text[a] = ch;
+            else
+                ref.text.insert(a, 1, ch);
+            break;
+        }
+        }
+        ASSERT_EQ(buf.size(), ref.text.size()) << "step " << step;
+        ASSERT_EQ(buf.joined(), ref.text) << "step " << step;
+        ASSERT_EQ(buf.line_count(), static_cast<std::size_t>(std::count(ref.text.begin(), ref.text.end(), U'\n')) + 1);
+
+        // A few lines, places and slices, and a search.
+        for (int k = 0; k < 4; ++k) {
+            const std::size_t o = below(ref.text.size() + 1);
+            const TextPos p = ref.pos(o);
+            ASSERT_EQ(buf.pos_at(o), p) << "step " << step;
+            ASSERT_EQ(buf.offset_of(p), o) << "step " << step;
+            const std::size_t line_start = o - p.col;
+            const std::size_t line_end = std::min(ref.text.find(U'\n', o), ref.text.size());
+            ASSERT_EQ(buf.line(p.line), ref.text.substr(line_start, line_end - line_start)) << "step " << step;
+            ASSERT_EQ(buf.line_length(p.line), line_end - line_start);
+            ASSERT_EQ(buf.line_part(p.line, p.col, 3), ref.text.substr(o, std::min<std::size_t>(3, line_end - o)));
+            const std::size_t o2 = below(ref.text.size() + 1);
+            ASSERT_EQ(buf.slice(p, ref.pos(o2)), ref.text.substr(std::min(o, o2), std::max(o, o2) - std::min(o, o2)));
+        }
+        const std::u32string needle = ref.text.substr(below(ref.text.size()), 1 + below(3));
+        if (!needle.empty() && needle.find(U'\n') == std::u32string::npos) {
+            const std::size_t from = below(ref.text.size() + 1);
+            const bool fold = rng() % 2 == 0;
+            const auto got = buf.find(needle, ref.pos(from), fold);
+            const auto want = ref.find(needle, from, fold);
+            ASSERT_EQ(got.has_value(), want.has_value()) << "step " << step;
+            if (got) {
+                ASSERT_EQ(got->at, want->at) << "step " << step;
+                ASSERT_EQ(got->wrapped, want->wrapped) << "step " << step;
+            }
+        }
+        // What would be saved reads back as the same text.
+        const std::string saved = buf.bytes();
+        const TextBuffer back(saved);
+        ASSERT_EQ(back.joined(), ref.text) << "step " << step;
+        ASSERT_EQ(back.bytes(), saved) << "step " << step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, TextBufferDifferential,
+    ::testing::Values(Differential{"small UTF-8", 1, 40, 10, false}, Differential{"small code page", 2, 40, 10, true},
+                      Differential{"empty start", 3, 0, 10, false},
+                      Differential{"many blocks", 4, 70000, 200, false},
+                      Differential{"many blocks, code page", 5, 70000, 200, true},
+                      Differential{"inserts that split blocks", 6, 20000, 90000, false},
+                      Differential{"inserts that split blocks, code page", 7, 20000, 90000, true},
+                      Differential{"mid-size", 8, 5000, 3000, false}),
+    test::caseName<Differential>);
+
+// A text read in is not copied while it is not edited, and a borrowed one
+// reads as the same text.
+TEST(TextBuffer, BorrowedBytesReadAsTheText) {
+    const std::string bytes = "one\r\ntwo\nthree";
+    TextBuffer b = TextBuffer::borrowing(bytes);
+    EXPECT_EQ(b.joined(), U"one\ntwo\nthree");
+    b.insert({1, 3}, U"!");
+    EXPECT_EQ(b.bytes(), "one\r\ntwo!\nthree");
+    EXPECT_EQ(bytes, "one\r\ntwo\nthree");
+}
+
+// A 100 MB line and NUL bytes come back byte for byte, and the middle of
+// the line is reached without decoding it whole.
+TEST(TextBuffer, HundredMegabyteLineRoundTrips) {
+    std::string bytes(100u << 20, 'a');
+    bytes[12345] = '\0';
+    bytes += "\r\nend";
+    TextBuffer b = TextBuffer::borrowing(bytes);
+    EXPECT_EQ(b.line_count(), 2u);
+    EXPECT_EQ(b.line_length(0), 100u << 20);
+    const TextPos mid{0, 50u << 20};
+    b.insert(mid, U"\u00e9");
+    EXPECT_EQ(b.line_part(0, (50u << 20) - 1, 3), U"a\u00e9a");
+    b.erase(mid, {0, (50u << 20) + 1});
+    EXPECT_TRUE(b.bytes() == bytes);
 }
 
 }  // namespace

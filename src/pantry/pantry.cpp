@@ -62,7 +62,7 @@ bool pantryPass(Runtime& rt) {
     const auto fileName = pick_file(rt, "", "*.", {1, 1, 1});
     if (!fileName) return false;
     FileStamp opened;
-    const std::string text = read_file_text(*fileName, &opened);
+    std::string text = read_file_text(*fileName, &opened);
     if (!checkNotEmpty(rt, text_length(text))) return false;
     // The position line is read from the text just loaded: reopening the
     // file to read it could fail on a file the user may only look at.
@@ -71,7 +71,7 @@ bool pantryPass(Runtime& rt) {
     chooseHeading(rt, *fileName);
 
     EditRequest request;
-    request.text = text;
+    request.text = std::move(text);  // one copy of a big file, not two
     request.header = *fileName;
     request.start_position = start;
     request.help_file = rt.program_file(kHelpFile);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ constexpr int kAppKeys = 8;
 constexpr int kBarColumns = 3;
 constexpr int kMinTextRows = 3;
 constexpr int kMaxSaveNumber = 999;
+// Characters decoded at a time where a line is walked, so that a very long
+// line is never decoded whole.
+constexpr std::size_t kDecodeChunk = 4096;
 constexpr std::u32string_view kOtherAppKeys = U"Alt-3..0 = Alt-F3..F10";
 
 // Application keys 1..8: Alt-F3 .. Alt-F10, or, where the terminal keeps the
@@ -192,7 +196,7 @@ const EditSession::Impl::KeyAction EditSession::Impl::kKeyActions[] = {
 };
 
 EditSession::Impl::Impl(Runtime& runtime, const EditRequest& request)
-    : rt(runtime), req(request), buf(request.text) {
+    : rt(runtime), req(request), buf(TextBuffer::borrowing(request.text)) {
     window = rt.window_info().number;
     normal = rt.windows().text_attribute();
     high = inverse_attr(normal);
@@ -236,25 +240,31 @@ void EditSession::Impl::compute_layout() {
 }
 
 std::size_t EditSession::Impl::vcol(std::size_t line, std::size_t col) const {
-    const std::u32string_view s = buf.line(line).substr(0, col);
-    if (s.find(U'\t') == std::u32string_view::npos) return s.size();
+    col = std::min(col, buf.line_length(line));
+    if (!buf.line_has(line, 0, col, '\t')) return col;
     const std::size_t tab = tab_width();
     std::size_t v = 0;
-    for (char32_t c : s) v += c == U'\t' ? tab - v % tab : 1;
+    for (std::size_t i = 0; i < col; i += kDecodeChunk)
+        for (char32_t c : buf.line_part(line, i, std::min(kDecodeChunk, col - i))) v += c == U'\t' ? tab - v % tab : 1;
     return v;
 }
 
 std::size_t EditSession::Impl::index_at_vcol(std::size_t line, std::size_t target) const {
-    const std::u32string_view s = buf.line(line);
-    if (s.find(U'\t') == std::u32string_view::npos) return std::min(target, s.size());
+    const std::size_t length = buf.line_length(line);
+    if (!buf.line_has(line, 0, length, '\t')) return std::min(target, length);
     const std::size_t tab = tab_width();
     std::size_t v = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const std::size_t w = s[i] == U'\t' ? tab - v % tab : 1;
-        if (target < v + w) return i;
-        v += w;
+    for (std::size_t i = 0; i < length;) {
+        const std::u32string part = buf.line_part(line, i, kDecodeChunk);
+        if (part.empty()) break;  // never spin on a text shorter than said
+        for (char32_t c : part) {
+            const std::size_t w = c == U'\t' ? tab - v % tab : 1;
+            if (target < v + w) return i;
+            v += w;
+            ++i;
+        }
     }
-    return s.size();
+    return length;
 }
 
 void EditSession::Impl::scroll_to_cursor() {
@@ -310,33 +320,38 @@ void EditSession::Impl::draw_text_row(int row, std::size_t line) {
         put_text(rt, row, 0, U"", normal, layout.width);
         return;
     }
-    const std::u32string_view s = buf.line(line);
+    const std::size_t length = buf.line_length(line);
     // The part of this line inside the block: [from, to), where index
-    // s.size() stands for the line end.
+    // `length` stands for the line end.
     std::size_t from = 1, to = 0;
     if (auto b = block(); b && line >= b->first.line && line <= b->second.line) {
         from = line == b->first.line ? b->first.col : 0;
-        to = line == b->second.line ? b->second.col : s.size() + 1;
+        to = line == b->second.line ? b->second.col : length + 1;
     }
     const std::size_t tab = tab_width();
     std::size_t i = 0, v = 0;
     // Without a tab before the left edge, the first visible character is
     // found at once: a very long line costs no more than a short one.
     if (left > 0) {
-        const std::size_t jump = std::min(left, s.size());
-        if (s.substr(0, jump).find(U'\t') == std::u32string_view::npos) i = v = jump;
+        const std::size_t jump = std::min(left, length);
+        if (!buf.line_has(line, 0, jump, '\t')) i = v = jump;
     }
     std::size_t col = 0;  // cells drawn
-    for (; i < s.size() && col < width; ++i) {
-        const char32_t c = s[i];
-        const Attr a = (i >= from && i < to) ? high : normal;
-        const std::size_t cw = c == U'\t' ? tab - v % tab : 1;
-        for (std::size_t k = 0; k < cw && col < width; ++k, ++v) {
-            if (v < left) continue;
-            w.put_cell(row, static_cast<int>(col++), {c == U'\t' ? U' ' : cell_char(c), a});
+    while (i < length && col < width) {
+        // Past the left edge every character takes a cell at least.
+        const std::u32string part = buf.line_part(line, i, v >= left ? width - col : kDecodeChunk);
+        if (part.empty()) break;
+        for (std::size_t j = 0; j < part.size() && col < width; ++j, ++i) {
+            const char32_t c = part[j];
+            const Attr a = (i >= from && i < to) ? high : normal;
+            const std::size_t cw = c == U'\t' ? tab - v % tab : 1;
+            for (std::size_t k = 0; k < cw && col < width; ++k, ++v) {
+                if (v < left) continue;
+                w.put_cell(row, static_cast<int>(col++), {c == U'\t' ? U' ' : cell_char(c), a});
+            }
         }
     }
-    if (col < width && v >= left && s.size() >= from && s.size() < to && line + 1 < buf.line_count())
+    if (col < width && v >= left && length >= from && length < to && line + 1 < buf.line_count())
         w.put_cell(row, static_cast<int>(col++), {U' ', high});  // the line end is in the block
     for (; col < width; ++col) w.put_cell(row, static_cast<int>(col), {U' ', normal});
 }
@@ -514,14 +529,24 @@ bool EditSession::Impl::move(Key base, bool ctrl) {
 }
 
 void EditSession::Impl::word_right() {
-    const std::u32string_view s = buf.line(cur.line);
-    if (cur.col >= s.size()) {
+    const std::size_t length = buf.line_length(cur.line);
+    if (cur.col >= length) {
         cur = buf.next(cur);
         return;
     }
     std::size_t i = cur.col;
-    while (i < s.size() && !is_blank(s[i])) ++i;
-    while (i < s.size() && is_blank(s[i])) ++i;
+    bool blanks = false;  // past the word, in the blanks after it
+    while (i < length) {
+        const std::u32string part = buf.line_part(cur.line, i, kDecodeChunk);
+        if (part.empty()) break;
+        std::size_t j = 0;
+        for (; j < part.size(); ++j) {
+            if (!blanks && is_blank(part[j])) blanks = true;
+            if (blanks && !is_blank(part[j])) break;
+        }
+        i += j;
+        if (j < part.size()) break;
+    }
     cur.col = i;
 }
 
@@ -530,10 +555,20 @@ void EditSession::Impl::word_left() {
         if (cur.line > 0) cur = {cur.line - 1, buf.line_length(cur.line - 1)};
         return;
     }
-    const std::u32string_view s = buf.line(cur.line);
     std::size_t i = cur.col;
-    while (i > 0 && is_blank(s[i - 1])) --i;
-    while (i > 0 && !is_blank(s[i - 1])) --i;
+    bool word = false;  // past the blanks, in the word before them
+    while (i > 0) {
+        const std::size_t start = i > kDecodeChunk ? i - kDecodeChunk : 0;
+        const std::u32string part = buf.line_part(cur.line, start, i - start);
+        if (part.empty()) break;
+        std::size_t j = part.size();
+        for (; j > 0; --j) {
+            if (!word && !is_blank(part[j - 1])) word = true;
+            if (word && is_blank(part[j - 1])) break;
+        }
+        i = start + j;
+        if (j > 0) break;
+    }
     cur.col = i;
 }
 
@@ -858,7 +893,14 @@ std::string save_on_signal(const std::string& name, const std::string& bytes) {
 }  // namespace
 
 EditResult edit_text(Runtime& rt, const EditRequest& request) {
-    EditSession session(rt, request);
+    std::optional<EditSession> made;
+    try {
+        made.emplace(rt, request);
+    } catch (const std::bad_alloc&) {
+        // Refused before anything is shown: no part of a text as if whole.
+        raise_dos_error(ENOMEM, request.save_name);
+    }
+    EditSession& session = *made;
     try {
         session.draw();
         while (session.handle(rt.read_key())) {

@@ -61,7 +61,8 @@ struct EditResult {
 EditResult edit_text(Runtime& rt, const EditRequest& request);
 
 // One editing session, key by key: what edit_text runs. Open for measuring
-// and testing the work of a single keystroke.
+// and testing the work of a single keystroke. The request must outlive the
+// session: its text is read where it is, not copied.
 class EditSession {
 public:
     EditSession(Runtime& rt, const EditRequest& request);

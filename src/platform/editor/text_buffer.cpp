@@ -1,69 +1,273 @@
-// The editor's text model: lines with their own line ends, decoding,
-// encoding, positions, edits and search.
+// The editor's text model: blocks of the file's bytes with their line
+// feeds counted, positions, edits and search.
 #include "platform/editor/text_buffer.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/files/unicode.h"
 
 namespace dt {
 namespace {
 
-char32_t fold(char32_t c) { return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c; }
+// Blocks are read in at about this size; an edited block is cut up again
+// once its line-feed offsets would no longer fit 16 bits.
+constexpr std::size_t kBlockBytes = 16384;
+constexpr std::size_t kMaxBlockBytes = 65535;
 
-bool same_at(std::u32string_view hay, std::size_t at, std::u32string_view needle, bool ignore_case) {
-    if (!ignore_case) return hay.compare(at, needle.size(), needle) == 0;
-    for (std::size_t i = 0; i < needle.size(); ++i)
-        if (fold(hay[at + i]) != fold(needle[i])) return false;
-    return true;
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Characters before each kilobyte of a block are kept (see Block::marks).
+constexpr std::size_t kMarkBytes = 1024;
+
+// Counts a word of eight bytes at a time, where the compiler does not.
+std::uint64_t word_at(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
 }
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
+
+// How many of the eight high bits are set (a multiply adds the bytes up).
+std::size_t high_bits(std::uint64_t m) { return static_cast<std::size_t>(((m >> 7) * 0x0101010101010101u) >> 56); }
+
+std::size_t count_byte(const char* p, std::size_t n, char c) {
+    const std::uint64_t pattern = 0x0101010101010101u * static_cast<unsigned char>(c);
+    std::size_t count = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t t = word_at(p + i) ^ pattern;  // zero where the byte is c
+        const std::uint64_t nonzero = ((t & kLowBits) + kLowBits) | t;
+        count += high_bits(~nonzero & kHighBits);
+    }
+    for (; i < n; ++i) count += p[i] == c ? 1 : 0;
+    return count;
+}
+
+// Bytes 10xxxxxx.
+std::size_t count_continuations(const char* p, std::size_t n) {
+    std::size_t count = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t w = word_at(p + i);
+        count += high_bits(w & ~(w << 1) & kHighBits);
+    }
+    for (; i < n; ++i) count += continuation(p[i]) ? 1 : 0;
+    return count;
+}
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
 TextBuffer::TextBuffer(std::string_view bytes) {
-    encoding_ = is_valid_utf8(bytes) ? TextEncoding::utf8 : TextEncoding::cp437;
-    bool style_known = false;
-    std::size_t start = 0;
-    for (;;) {
-        const void* hit = bytes.size() > start ? std::memchr(bytes.data() + start, '\n', bytes.size() - start) : nullptr;
-        const std::size_t stop = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data()) : bytes.size();
-        std::size_t text_end = stop;
-        Line line;
-        if (hit && stop > start && bytes[stop - 1] == '\r') {
-            line.crlf = true;
-            --text_end;
-        }
-        if (hit && !style_known) {
-            crlf_ = line.crlf;
-            style_known = true;
-        }
-        const std::string_view raw = bytes.substr(start, text_end - start);
-        line.text = encoding_ == TextEncoding::utf8 ? decode_text(raw) : decode_cp437(raw);
-        size_ += line.text.size() + (hit ? 1 : 0);
-        lines_.push_back(std::move(line));
-        if (!hit) break;
-        start = stop + 1;
-    }
+    keep_ = std::make_shared<const std::string>(bytes);
+    *this = TextBuffer(std::string_view(*keep_), keep_);
 }
+
+TextBuffer TextBuffer::borrowing(std::string_view bytes) { return TextBuffer(bytes, nullptr); }
+
+TextBuffer::TextBuffer(std::string_view bytes, std::shared_ptr<const std::string> keep) : keep_(std::move(keep)) {
+    encoding_ = is_valid_utf8(bytes) ? TextEncoding::utf8 : TextEncoding::cp437;
+    if (const void* lf = std::memchr(bytes.data(), '\n', bytes.size())) {
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data());
+        crlf_ = at > 0 && bytes[at - 1] == '\r';
+    }
+    for (std::size_t p = 0; p < bytes.size();) {
+        std::size_t q = std::min(bytes.size(), p + kBlockBytes);
+        while (q < bytes.size() && ((encoding_ == TextEncoding::utf8 && continuation(bytes[q])) ||
+                                    (bytes[q] == '\n' && bytes[q - 1] == '\r')))
+            ++q;
+        Block b;
+        b.shared = bytes.data() + p;
+        b.size = static_cast<std::uint32_t>(q - p);
+        measure(b);
+        blocks_.push_back(std::move(b));
+        p = q;
+    }
+    if (blocks_.empty()) {
+        blocks_.emplace_back();
+        blocks_.back().owned = true;
+    }
+    recount(0);
+}
+
+// --- Blocks ------------------------------------------------------------------
+
+bool TextBuffer::starts_char(std::string_view v, std::size_t i) const {
+    if (encoding_ == TextEncoding::utf8 && continuation(v[i])) return false;
+    return !(v[i] == '\n' && i > 0 && v[i - 1] == '\r');
+}
+
+void TextBuffer::measure(Block& b) const {
+    const std::string_view v = b.view();
+    b.size = static_cast<std::uint32_t>(v.size());
+    b.lf.clear();
+    b.lf.reserve(count_byte(v.data(), v.size(), '\n'));
+    for (const char* p = v.data(); const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(v.data() + v.size() - p));) {
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - v.data());
+        b.lf.push_back(static_cast<std::uint16_t>(at));
+        p = v.data() + at + 1;
+    }
+    // Characters start at every byte but UTF-8 continuations and the LF of
+    // a CR LF.
+    b.marks.clear();
+    std::size_t chars = 0;
+    auto next_lf = b.lf.begin();
+    for (std::size_t at = 0; at < v.size(); at += kMarkBytes) {
+        b.marks.push_back(static_cast<std::uint16_t>(chars));
+        const std::size_t stop = std::min(v.size(), at + kMarkBytes);
+        chars += stop - at;
+        if (encoding_ == TextEncoding::utf8) chars -= count_continuations(v.data() + at, stop - at);
+        for (; next_lf != b.lf.end() && *next_lf < stop; ++next_lf)
+            if (*next_lf > 0 && v[*next_lf - 1] == '\r') --chars;
+    }
+    b.chars = static_cast<std::uint32_t>(chars);
+    if (b.chars == b.size) b.marks.clear();
+    b.marks.shrink_to_fit();
+}
+
+void TextBuffer::own(Block& b) {
+    if (b.owned) return;
+    b.own.assign(b.view());
+    b.shared = nullptr;
+    b.owned = true;
+}
+
+void TextBuffer::recount(std::size_t from_block) {
+    before_.resize(blocks_.size() + 1);
+    for (std::size_t k = from_block; k < blocks_.size(); ++k) {
+        const Block& b = blocks_[k];
+        before_[k + 1] = {before_[k].bytes + b.size, before_[k].chars + b.chars, before_[k].lines + b.lf.size()};
+    }
+    total_ = before_.back();
+}
+
+// The block holding `byte`; the end of the text is in the last block.
+std::size_t TextBuffer::block_of(std::size_t byte) const {
+    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()), byte,
+                                     [](std::size_t v, const Counts& c) { return v < c.bytes; });
+    return static_cast<std::size_t>(it - before_.begin()) - 1;
+}
+
+std::size_t TextBuffer::chars_in(const Block& b, std::size_t upto) const {
+    if (b.chars == b.size) return upto;
+    const std::string_view v = b.view();
+    const std::size_t m = upto / kMarkBytes;
+    std::size_t chars = b.marks[std::min(m, b.marks.size() - 1)];
+    for (std::size_t i = std::min(m, b.marks.size() - 1) * kMarkBytes; i < upto; ++i)
+        if (starts_char(v, i)) ++chars;
+    return chars;
+}
+
+std::size_t TextBuffer::chars_before(std::size_t byte) const {
+    const std::size_t k = block_of(byte);
+    return before_[k].chars + chars_in(blocks_[k], byte - before_[k].bytes);
+}
+
+std::size_t TextBuffer::byte_of_char(std::size_t chars) const {
+    if (chars >= total_.chars) return total_.bytes;
+    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()), chars,
+                                     [](std::size_t v, const Counts& c) { return v < c.chars; });
+    const auto k = static_cast<std::size_t>(it - before_.begin()) - 1;
+    const Block& b = blocks_[k];
+    const std::size_t need = chars - before_[k].chars;
+    if (b.chars == b.size) return before_[k].bytes + need;
+    const std::string_view v = b.view();
+    const auto m = static_cast<std::size_t>(std::upper_bound(b.marks.begin(), b.marks.end(), need) - b.marks.begin()) - 1;
+    std::size_t seen = b.marks[m];
+    for (std::size_t i = m * kMarkBytes; i < v.size(); ++i) {
+        if (!starts_char(v, i)) continue;
+        if (seen == need) return before_[k].bytes + i;
+        ++seen;
+    }
+    return before_[k].bytes + v.size();
+}
+
+std::size_t TextBuffer::line_start(std::size_t line) const {
+    if (line == 0) return 0;
+    const std::size_t j = line - 1;  // the line feed that ends the line before
+    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()), j,
+                                     [](std::size_t v, const Counts& c) { return v < c.lines; });
+    const auto k = static_cast<std::size_t>(it - before_.begin()) - 1;
+    return before_[k].bytes + blocks_[k].lf[j - before_[k].lines] + 1;
+}
+
+std::size_t TextBuffer::line_stop(std::size_t line) const {
+    if (line >= total_.lines) return total_.bytes;
+    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()), line,
+                                     [](std::size_t v, const Counts& c) { return v < c.lines; });
+    const auto k = static_cast<std::size_t>(it - before_.begin()) - 1;
+    const std::size_t at = blocks_[k].lf[line - before_[k].lines];
+    const bool cr = at > 0 && blocks_[k].view()[at - 1] == '\r';
+    return before_[k].bytes + at - (cr ? 1 : 0);
+}
+
+std::size_t TextBuffer::line_of(std::size_t byte) const {
+    const std::size_t k = block_of(byte);
+    const auto& lf = blocks_[k].lf;
+    const std::size_t in = byte - before_[k].bytes;
+    return before_[k].lines + static_cast<std::size_t>(std::lower_bound(lf.begin(), lf.end(), in) - lf.begin());
+}
+
+std::size_t TextBuffer::byte_of(TextPos p) const {
+    p = clamp(p);
+    if (p.col == 0) return line_start(p.line);
+    return byte_of_char(chars_before(line_start(p.line)) + p.col);
+}
+
+char TextBuffer::byte_at(std::size_t byte) const {
+    const std::size_t k = block_of(byte);
+    return blocks_[k].view()[byte - before_[k].bytes];
+}
+
+std::string TextBuffer::copy_bytes(std::size_t from, std::size_t to) const {
+    std::string out;
+    if (to <= from) return out;
+    out.reserve(to - from);
+    for (std::size_t k = block_of(from); k < blocks_.size() && before_[k].bytes < to; ++k) {
+        const std::string_view v = blocks_[k].view();
+        const std::size_t base = before_[k].bytes;
+        const std::size_t a = from > base ? from - base : 0;
+        const std::size_t b = std::min(v.size(), to - base);
+        if (a < b) out.append(v.substr(a, b - a));
+    }
+    return out;
+}
+
+std::u32string TextBuffer::decode(std::string_view bytes) const {
+    return encoding_ == TextEncoding::utf8 ? decode_text(bytes) : decode_cp437(bytes);
+}
+
+// Every new line end takes the file's style, or CR LF after a CR of the
+// text, which would otherwise read back as part of the line end.
+std::string TextBuffer::encode(std::u32string_view text) const {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) {
+        if (c == U'\n') {
+            out += crlf_ || (!out.empty() && out.back() == '\r') ? "\r\n" : "\n";
+        } else if (encoding_ == TextEncoding::utf8) {
+            // The editor refuses what the file cannot hold; '?' only guards
+            // against a caller that did not ask can_hold.
+            if (can_hold(c))
+                append_utf8(out, c);
+            else
+                out += '?';
+        } else {
+            out += static_cast<char>(unicode_to_cp437(c).value_or('?'));
+        }
+    }
+    return out;
+}
+
+// --- Reading -----------------------------------------------------------------
 
 std::string TextBuffer::bytes() const {
     std::string out;
-    std::size_t guess = size_ + lines_.size();
-    out.reserve(guess);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const Line& l = lines_[i];
-        if (encoding_ == TextEncoding::utf8) {
-            for (char32_t c : l.text) append_utf8(out, c);
-        } else {
-            // The editor refuses what the code page cannot hold; '?' only
-            // guards against a caller that did not ask can_hold.
-            for (char32_t c : l.text) out += static_cast<char>(unicode_to_cp437(c).value_or('?'));
-        }
-        // A line that ends in a lone CR gets CR LF, or its CR would read
-        // back as part of the line end.
-        if (i + 1 < lines_.size()) out += l.crlf || (!l.text.empty() && l.text.back() == U'\r') ? "\r\n" : "\n";
-    }
+    out.reserve(total_.bytes);
+    for (const Block& b : blocks_) out.append(b.view());
     return out;
 }
 
@@ -72,79 +276,173 @@ bool TextBuffer::can_hold(char32_t c) const {
     return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
 }
 
+std::u32string TextBuffer::line_part(std::size_t i, std::size_t from, std::size_t count) const {
+    if (i >= line_count()) return {};
+    const std::size_t start = chars_before(line_start(i));
+    const std::size_t length = chars_before(line_stop(i)) - start;
+    from = std::min(from, length);
+    count = std::min(count, length - from);
+    return decode(copy_bytes(byte_of_char(start + from), byte_of_char(start + from + count)));
+}
+
+std::size_t TextBuffer::line_length(std::size_t i) const {
+    return chars_before(line_stop(i)) - chars_before(line_start(i));
+}
+
+bool TextBuffer::line_has(std::size_t i, std::size_t from, std::size_t to, char c) const {
+    if (i >= line_count() || to <= from) return false;
+    const std::size_t a = byte_of({i, from}), b = byte_of({i, to});
+    for (std::size_t k = block_of(a); k < blocks_.size() && before_[k].bytes < b; ++k) {
+        const std::string_view v = blocks_[k].view();
+        const std::size_t base = before_[k].bytes;
+        const std::size_t lo = a > base ? a - base : 0, hi = std::min(v.size(), b - base);
+        if (lo < hi && std::memchr(v.data() + lo, c, hi - lo) != nullptr) return true;
+    }
+    return false;
+}
+
+TextPos TextBuffer::end() const {
+    const std::size_t last = line_count() - 1;
+    return {last, total_.chars - chars_before(line_start(last))};
+}
+
 TextPos TextBuffer::clamp(TextPos p) const {
-    if (p.line >= lines_.size()) return end();
-    p.col = std::min(p.col, lines_[p.line].text.size());
+    if (p.line >= line_count()) return end();
+    p.col = std::min(p.col, line_length(p.line));
     return p;
 }
 
 std::size_t TextBuffer::offset_of(TextPos p) const {
     p = clamp(p);
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < p.line; ++i) offset += lines_[i].text.size() + 1;
-    return offset + p.col;
+    return chars_before(line_start(p.line)) + p.col;
 }
 
 TextPos TextBuffer::pos_at(std::size_t offset) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const std::size_t len = lines_[i].text.size();
-        if (offset <= len) return {i, offset};
-        offset -= len + 1;
-    }
-    return end();
+    if (offset >= total_.chars) return end();
+    const std::size_t line = line_of(byte_of_char(offset));
+    return {line, offset - chars_before(line_start(line))};
 }
 
 TextPos TextBuffer::next(TextPos p) const {
     p = clamp(p);
-    if (p.col < lines_[p.line].text.size()) return {p.line, p.col + 1};
-    if (p.line + 1 < lines_.size()) return {p.line + 1, 0};
+    if (p.col < line_length(p.line)) return {p.line, p.col + 1};
+    if (p.line + 1 < line_count()) return {p.line + 1, 0};
     return p;
+}
+
+std::u32string TextBuffer::slice(TextPos from, TextPos to) const {
+    from = clamp(from);
+    to = clamp(to);
+    if (to < from) std::swap(from, to);
+    std::u32string text = decode(copy_bytes(byte_of(from), byte_of(to)));
+    // A CR straight before a line feed is always part of a line end.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')) text[kept++] = text[i];
+    text.resize(kept);
+    return text;
+}
+
+std::u32string TextBuffer::joined() const { return slice({0, 0}, end()); }
+
+// --- Editing -----------------------------------------------------------------
+
+void TextBuffer::split_large(std::size_t k) {
+    std::string all = std::move(blocks_[k].own);
+    std::vector<Block> parts;
+    for (std::size_t p = 0; p < all.size();) {
+        std::size_t q = all.size();
+        if (q - p > kMaxBlockBytes) {
+            q = p + kBlockBytes;
+            while (q < all.size() && ((encoding_ == TextEncoding::utf8 && continuation(all[q])) ||
+                                      (all[q] == '\n' && all[q - 1] == '\r')))
+                ++q;
+        }
+        Block b;
+        b.owned = true;
+        b.own.assign(all, p, q - p);
+        measure(b);
+        parts.push_back(std::move(b));
+        p = q;
+    }
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k));
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(k), std::make_move_iterator(parts.begin()),
+                   std::make_move_iterator(parts.end()));
+}
+
+// Puts `bytes` at byte `at`: into the block that ends there, or with
+// `into_next` the one that begins there.
+void TextBuffer::raw_insert(std::size_t at, std::string_view bytes, bool into_next) {
+    if (bytes.empty()) return;
+    const std::size_t k = (into_next || at == 0) ? block_of(at) : block_of(at - 1);
+    Block& b = blocks_[k];
+    own(b);
+    b.own.insert(at - before_[k].bytes, bytes);
+    if (b.own.size() > kMaxBlockBytes)
+        split_large(k);
+    else
+        measure(b);
+    recount(k);
+}
+
+void TextBuffer::raw_erase(std::size_t from, std::size_t to) {
+    if (to <= from) return;
+    const std::size_t k1 = block_of(from), k2 = block_of(to - 1);
+    // Cuts [a, b) out of block k, where an unedited block that only loses
+    // its start or end keeps pointing into the file's bytes.
+    auto cut = [&](std::size_t k, std::size_t a, std::size_t b) {
+        Block& blk = blocks_[k];
+        if (!blk.owned && a == 0) {
+            blk.shared += b;
+            blk.size = static_cast<std::uint32_t>(blk.size - b);
+        } else if (!blk.owned && b == blk.size) {
+            blk.size = static_cast<std::uint32_t>(a);
+        } else {
+            own(blk);
+            blk.own.erase(a, b - a);
+        }
+        measure(blk);
+    };
+    if (k1 == k2) {
+        cut(k1, from - before_[k1].bytes, to - before_[k1].bytes);
+    } else {
+        cut(k1, from - before_[k1].bytes, blocks_[k1].size);
+        cut(k2, 0, to - before_[k2].bytes);
+        blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k1 + 1),
+                      blocks_.begin() + static_cast<std::ptrdiff_t>(k2));
+    }
+    const std::size_t last = std::min(k1 + 1, blocks_.size() - 1);
+    for (std::size_t k = last + 1; k-- > k1;)
+        if (blocks_[k].size == 0 && blocks_.size() > 1) blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k));
+    recount(std::min(k1, blocks_.size()));
+}
+
+// After an edit at byte `at`: a CR of the text that now stands before a
+// line feed gets a CR of its own, so the line end reads back as CR LF and
+// the CR stays a character.
+void TextBuffer::keep_cr_apart(std::size_t at) {
+    if (at == 0 || at >= total_.bytes) return;
+    if (byte_at(at - 1) == '\r' && byte_at(at) == '\n') raw_insert(at, "\r", true);
 }
 
 TextPos TextBuffer::insert(TextPos at, std::u32string_view text) {
     at = clamp(at);
-    Line& first = lines_[at.line];
-    const std::size_t nl = text.find(U'\n');
-    if (nl == std::u32string_view::npos) {
-        first.text.insert(at.col, text);
-        size_ += text.size();
-        return {at.line, at.col + text.size()};
-    }
-    // The line is cut at `at`: its tail, with its old line end, follows the
-    // last inserted piece; every new line end takes the file's style.
-    std::u32string tail = first.text.substr(at.col);
-    const bool tail_crlf = first.crlf;
-    first.text.erase(at.col);
-    first.text.append(text.substr(0, nl));
-    first.crlf = crlf_;
-
-    std::vector<Line> added;
-    std::size_t start = nl + 1;
-    for (;;) {
-        const std::size_t stop = text.find(U'\n', start);
-        if (stop == std::u32string_view::npos) break;
-        added.push_back({std::u32string(text.substr(start, stop - start)), crlf_});
-        start = stop + 1;
-    }
-    Line last{std::u32string(text.substr(start)), tail_crlf};
-    const TextPos after{at.line + added.size() + 1, last.text.size()};
-    last.text += tail;
-    added.push_back(std::move(last));
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at.line + 1), std::make_move_iterator(added.begin()),
-                  std::make_move_iterator(added.end()));
-    size_ += text.size();
-    return after;
+    if (text.empty()) return at;
+    const std::size_t b = byte_of(at);
+    const std::string bytes = encode(text);
+    raw_insert(b, bytes, false);
+    const std::size_t before = total_.bytes;
+    keep_cr_apart(b);
+    keep_cr_apart(b + bytes.size() + (total_.bytes - before));
+    const std::size_t lf = text.rfind(U'\n');
+    if (lf == std::u32string_view::npos) return {at.line, at.col + text.size()};
+    return {at.line + static_cast<std::size_t>(std::count(text.begin(), text.end(), U'\n')), text.size() - lf - 1};
 }
 
 void TextBuffer::overwrite(TextPos at, char32_t c) {
     at = clamp(at);
-    std::u32string& t = lines_[at.line].text;
-    if (at.col < t.size()) {
-        t[at.col] = c;
-    } else {
-        t.push_back(c);
-        ++size_;
-    }
+    if (at.col < line_length(at.line)) erase(at, {at.line, at.col + 1});
+    insert(at, std::u32string_view(&c, 1));
 }
 
 void TextBuffer::erase(TextPos from, TextPos to) {
@@ -152,76 +450,68 @@ void TextBuffer::erase(TextPos from, TextPos to) {
     to = clamp(to);
     if (to < from) std::swap(from, to);
     if (from == to) return;
-    if (from.line == to.line) {
-        lines_[from.line].text.erase(from.col, to.col - from.col);
-        size_ -= to.col - from.col;
-        return;
-    }
-    std::size_t removed = lines_[from.line].text.size() - from.col + 1 + to.col;
-    for (std::size_t i = from.line + 1; i < to.line; ++i) removed += lines_[i].text.size() + 1;
-    Line& first = lines_[from.line];
-    first.text.erase(from.col);
-    first.text.append(std::u32string_view(lines_[to.line].text).substr(to.col));
-    first.crlf = lines_[to.line].crlf;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(from.line + 1),
-                 lines_.begin() + static_cast<std::ptrdiff_t>(to.line + 1));
-    size_ -= removed;
+    const std::size_t a = byte_of(from);
+    raw_erase(a, byte_of(to));
+    keep_cr_apart(a);
 }
 
-std::u32string TextBuffer::slice(TextPos from, TextPos to) const {
-    from = clamp(from);
-    to = clamp(to);
-    if (to < from) std::swap(from, to);
-    std::u32string out;
-    if (from.line == to.line) return lines_[from.line].text.substr(from.col, to.col - from.col);
-    out.append(std::u32string_view(lines_[from.line].text).substr(from.col));
-    for (std::size_t i = from.line + 1; i < to.line; ++i) {
-        out += U'\n';
-        out += lines_[i].text;
-    }
-    out += U'\n';
-    out.append(std::u32string_view(lines_[to.line].text).substr(0, to.col));
-    return out;
-}
+// --- Search ------------------------------------------------------------------
 
-std::u32string TextBuffer::joined() const {
-    std::u32string out;
-    out.reserve(size_);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (i > 0) out += U'\n';
-        out += lines_[i].text;
+// The first match of the encoded `needle` that starts in [from, limit).
+std::optional<std::size_t> TextBuffer::search(std::string_view needle, std::size_t from, std::size_t limit,
+                                              bool ignore_case) const {
+    const std::size_t n = needle.size();
+    if (from >= total_.bytes || from >= limit) return std::nullopt;
+    auto same = [ignore_case](char a, char b) { return ignore_case ? fold(a) == fold(b) : a == b; };
+    // A window over the text, carried from block to block so that a match
+    // may run over a block's end.
+    std::string window;
+    std::size_t base = from;
+    for (std::size_t k = block_of(from); k < blocks_.size() && base < limit; ++k) {
+        const std::string_view v = blocks_[k].view();
+        const std::size_t block_base = before_[k].bytes;
+        const std::size_t skip = base + window.size() > block_base ? base + window.size() - block_base : 0;
+        window.append(v.substr(std::min(skip, v.size())));
+        for (std::size_t p = 0;;) {
+            const auto it = std::search(window.begin() + static_cast<std::ptrdiff_t>(p), window.end(), needle.begin(),
+                                        needle.end(), same);
+            if (it == window.end()) break;
+            const auto at = static_cast<std::size_t>(it - window.begin());
+            if (base + at >= limit) return std::nullopt;
+            // A CR at the match's end that is the start of a line end is
+            // no character of the line.
+            const std::size_t after = base + at + n;
+            if (needle.back() == '\r' && after < total_.bytes && byte_at(after) == '\n') {
+                p = at + 1;
+                continue;
+            }
+            return base + at;
+        }
+        const std::size_t keep = std::min(window.size(), n - 1);
+        base += window.size() - keep;
+        window.erase(0, window.size() - keep);
     }
-    return out;
-}
-
-// A match in the line that starts between `from` and `last_start`.
-std::optional<std::size_t> TextBuffer::find_in_line(std::size_t line, std::size_t from, std::size_t last_start,
-                                                    std::u32string_view needle, bool ignore_case) const {
-    const std::u32string_view hay = lines_[line].text;
-    if (hay.size() < needle.size()) return std::nullopt;
-    last_start = std::min(last_start, hay.size() - needle.size());
-    if (!ignore_case) {
-        const std::size_t at = hay.find(needle, from);
-        if (at == std::u32string_view::npos || at > last_start) return std::nullopt;
-        return at;
-    }
-    for (std::size_t at = from; at <= last_start; ++at)
-        if (same_at(hay, at, needle, true)) return at;
     return std::nullopt;
 }
 
 std::optional<TextBuffer::Match> TextBuffer::find(std::u32string_view needle, TextPos from, bool ignore_case) const {
     if (needle.empty() || needle.find(U'\n') != std::u32string_view::npos) return std::nullopt;
-    from = clamp(from);
-    constexpr std::size_t kAny = static_cast<std::size_t>(-1);
-    for (std::size_t l = from.line; l < lines_.size(); ++l)
-        if (auto at = find_in_line(l, l == from.line ? from.col : 0, kAny, needle, ignore_case))
-            return Match{{l, *at}, false};
-    for (std::size_t l = 0; l <= from.line; ++l) {
-        if (l == from.line && from.col == 0) break;
-        const std::size_t last = l == from.line ? from.col - 1 : kAny;
-        if (auto at = find_in_line(l, 0, last, needle, ignore_case)) return Match{{l, *at}, true};
+    std::string bytes;
+    for (char32_t c : needle) {
+        // A character the file cannot hold is nowhere in it.
+        if (!can_hold(c)) return std::nullopt;
+        if (encoding_ == TextEncoding::utf8)
+            append_utf8(bytes, c);
+        else
+            bytes += static_cast<char>(*unicode_to_cp437(c));
     }
+    const std::size_t start = byte_of(from);
+    auto place = [&](std::size_t byte) {
+        const std::size_t line = line_of(byte);
+        return TextPos{line, chars_before(byte) - chars_before(line_start(line))};
+    };
+    if (auto at = search(bytes, start, total_.bytes, ignore_case)) return Match{place(*at), false};
+    if (auto at = search(bytes, 0, start, ignore_case)) return Match{place(*at), true};
     return std::nullopt;
 }
 

@@ -1,21 +1,30 @@
-// The editor's text: a vector of lines of characters, each remembering its
-// own line end, decoded from a file's bytes and encoded back the same way.
-// Pure: it knows no screen, keys or files.
+// The editor's text: the file's own bytes, decoded to characters only for
+// the part that is looked at or edited. Pure: it knows no screen, keys or
+// files.
 //
 // Bytes that are valid UTF-8 are read as UTF-8; anything else is read as
 // code page 437, one character a byte, and written back in it. A line feed
 // ends a line, and a carriage return straight before it belongs to that
 // line end (a lone CR is an ordinary character), so every file comes back
 // byte for byte, even one that mixes LF and CR LF; new line ends take the
-// style of the file's first line end (LF when it has none).
+// style of the file's first line end (LF when it has none). A CR of the
+// text that comes to stand before a line end gets a CR LF line end, so that
+// it reads back as itself.
 //
 // Positions: a character offset counts characters from the start of the
 // text, each line end (LF or CR LF) counting as one character. Offset 0 is
 // before the first character; the end of the text is offset size().
+//
+// Memory: the bytes sit in blocks of a few kilobytes, each with the offsets
+// of its line feeds; a block still as read points into the file's bytes
+// rather than holding a copy. Finding a line or a character costs a binary
+// search over the blocks and a scan of one block, whatever the file's size.
 #pragma once
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,21 +45,31 @@ struct TextPos {
 class TextBuffer {
 public:
     TextBuffer() : TextBuffer(std::string_view{}) {}
+    // Keeps a copy of the bytes.
     explicit TextBuffer(std::string_view bytes);
+    // Reads the bytes where they are: they must outlive the buffer and stay
+    // unchanged. No copy of an unedited file is made.
+    static TextBuffer borrowing(std::string_view bytes);
 
     // The text in the file's encoding and line ends.
     std::string bytes() const;
+    std::size_t byte_size() const { return total_.bytes; }
     TextEncoding encoding() const { return encoding_; }
     bool crlf() const { return crlf_; }
     // Whether the file's encoding can store the character.
     bool can_hold(char32_t c) const;
 
-    std::size_t line_count() const { return lines_.size(); }
-    std::u32string_view line(std::size_t i) const { return lines_[i].text; }
-    std::size_t line_length(std::size_t i) const { return lines_[i].text.size(); }
+    std::size_t line_count() const { return total_.lines + 1; }
+    // The line's characters, decoded; for a long line see line_part.
+    std::u32string line(std::size_t i) const { return line_part(i, 0, static_cast<std::size_t>(-1)); }
+    // At most `count` characters of line `i` from column `from`.
+    std::u32string line_part(std::size_t i, std::size_t from, std::size_t count) const;
+    std::size_t line_length(std::size_t i) const;
+    // Whether the ASCII character `c` is among columns [from, to) of line `i`.
+    bool line_has(std::size_t i, std::size_t from, std::size_t to, char c) const;
     // Characters in the whole text, line ends included.
-    std::size_t size() const { return size_; }
-    TextPos end() const { return {lines_.size() - 1, lines_.back().text.size()}; }
+    std::size_t size() const { return total_.chars; }
+    TextPos end() const;
     TextPos clamp(TextPos p) const;
 
     std::size_t offset_of(TextPos p) const;
@@ -81,17 +100,54 @@ public:
     std::optional<Match> find(std::u32string_view needle, TextPos from, bool ignore_case) const;
 
 private:
-    struct Line {
-        std::u32string text;
-        bool crlf = false;  // its line end is CR LF; unused on the last line
+    struct Block {
+        std::string own;              // the bytes, once the block has been edited
+        const char* shared = nullptr;  // else the bytes as read
+        std::uint32_t size = 0;
+        std::uint32_t chars = 0;        // a CR LF counting as one
+        std::vector<std::uint16_t> lf;  // offsets of the line feeds
+        // Characters before each kilobyte of the block, when it has bytes
+        // that are not characters of their own (UTF-8 sequences, CR LF):
+        // a place is found by scanning at most a kilobyte.
+        std::vector<std::uint16_t> marks;
+        bool owned = false;
+        std::string_view view() const { return owned ? std::string_view(own) : std::string_view(shared, size); }
     };
-    std::optional<std::size_t> find_in_line(std::size_t line, std::size_t from, std::size_t last_start,
-                                            std::u32string_view needle, bool ignore_case) const;
+    struct Counts {
+        std::size_t bytes = 0, chars = 0, lines = 0;
+    };
 
-    std::vector<Line> lines_;
+    TextBuffer(std::string_view bytes, std::shared_ptr<const std::string> keep);
+
+    void measure(Block& b) const;
+    bool starts_char(std::string_view block, std::size_t i) const;
+    void own(Block& b);
+    void recount(std::size_t from_block);
+    std::size_t block_of(std::size_t byte) const;
+    std::size_t chars_in(const Block& b, std::size_t upto) const;
+    std::size_t chars_before(std::size_t byte) const;
+    std::size_t byte_of_char(std::size_t chars) const;
+    std::size_t line_start(std::size_t line) const;
+    std::size_t line_stop(std::size_t line) const;  // where its line end begins
+    std::size_t line_of(std::size_t byte) const;
+    std::size_t byte_of(TextPos p) const;  // p clamped
+    char byte_at(std::size_t byte) const;
+    std::string copy_bytes(std::size_t from, std::size_t to) const;
+    std::u32string decode(std::string_view bytes) const;
+    std::string encode(std::u32string_view text) const;
+    void split_large(std::size_t block);
+    void raw_insert(std::size_t at, std::string_view bytes, bool into_next);
+    void raw_erase(std::size_t from, std::size_t to);
+    void keep_cr_apart(std::size_t at);
+    std::optional<std::size_t> search(std::string_view needle, std::size_t from, std::size_t start_limit,
+                                      bool ignore_case) const;
+
+    std::shared_ptr<const std::string> keep_;
+    std::vector<Block> blocks_;
+    std::vector<Counts> before_;  // what the blocks ahead of each block hold
+    Counts total_;
     TextEncoding encoding_ = TextEncoding::utf8;
     bool crlf_ = false;
-    std::size_t size_ = 0;
 };
 
 }  // namespace dt

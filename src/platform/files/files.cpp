@@ -19,9 +19,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 
 #include "platform/files/errors.h"
 #include "platform/files/paths.h"
+#include "platform/files/sysinfo.h"
 #include "platform/files/text.h"
 
 namespace dt {
@@ -47,6 +49,8 @@ int dos_error_code(int errno_value) {
         return 39;
     case EEXIST:
         return 80;
+    case ENOMEM:
+        return 8;
     default:
         return 31;
     }
@@ -126,19 +130,28 @@ int open_regular(const std::string& name, int flags) {
     return open_checked(name, flags, name);
 }
 
+// A file that does not fit in the memory left is refused whole, never
+// read in part.
 std::string read_all(int fd, const std::string& name) {
     std::string text;
     struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            raise_dos_error(errno, name);
+    try {
+        if (fstat(fd, &st) == 0 && st.st_size > 0) {
+            if (static_cast<double>(st.st_size) > memory_for_data()) raise_dos_error(ENOMEM, name);
+            text.reserve(static_cast<std::size_t>(st.st_size));
         }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                raise_dos_error(errno, name);
+            }
+            if (n == 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        raise_dos_error(ENOMEM, name);
     }
     return text;
 }

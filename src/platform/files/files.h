@@ -151,8 +151,8 @@ bool matches_mask(std::string_view mask, std::string_view name);
 SaveMethod write_file_atomically(const std::string& path, std::string_view bytes, FileKind kind = FileKind::note);
 
 // The DOS error code for an errno value: 2 file not found, 3 path not found,
-// 4 too many open files, 5 access denied, 39 disk full, 80 file exists,
-// 31 general failure for everything else.
+// 4 too many open files, 5 access denied, 8 not enough memory, 39 disk
+// full, 80 file exists, 31 general failure for everything else.
 int dos_error_code(int errno_value);
 // Run-time error 7000 + dos_error_code(errno_value), naming the path that
 // failed.

@@ -1,11 +1,13 @@
 // Disk space, memory figures and the command shell.
 #include "platform/files/sysinfo.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -109,6 +111,21 @@ std::array<double, 3> memory_free() {
         if (swap < 0) swap = static_cast<double>(si.freeswap) * unit_bytes;
     }
     return {total < 0 ? 0 : total, available < 0 ? 0 : available, swap < 0 ? 0 : swap};
+}
+
+double memory_for_data() {
+    const auto free = memory_free();
+    double room = free[1] + free[2];
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        // Pages of address space in use now: the first field of statm.
+        std::ifstream statm("/proc/self/statm");
+        double pages = 0;
+        statm >> pages;
+        const double used = pages * static_cast<double>(sysconf(_SC_PAGESIZE));
+        room = std::min(room, std::max(0.0, static_cast<double>(limit.rlim_cur) - used));
+    }
+    return room;
 }
 
 }  // namespace dt

@@ -19,4 +19,8 @@ std::string disk_mount_point();
 // start new work without swapping (MemAvailable), [2] free swap space.
 std::array<double, 3> memory_free();
 
+// Bytes this process may still take: the memory and swap the machine has
+// free, or less where a limit on the process's address space says so.
+double memory_for_data();
+
 }  // namespace dt

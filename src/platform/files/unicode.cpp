@@ -1,6 +1,7 @@
 #include "platform/files/unicode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 
 namespace dt {
@@ -78,6 +79,12 @@ std::u32string decode_text(std::string_view bytes) {
 
 bool is_valid_utf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
+        // Runs of ASCII, the bulk of most texts, eight bytes at a time.
+        std::uint64_t eight;
+        if (i + 8 <= bytes.size() && (std::memcpy(&eight, bytes.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+            i += 8;
+            continue;
+        }
         char32_t c;
         int n = utf8_sequence(bytes, i, c);
         if (n == 0) return false;
