@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/files/text.h"
 #include "platform/files/unicode.h"
 
 namespace dt {
@@ -56,8 +57,6 @@ std::size_t count_continuations(const char* p, std::size_t n) {
     for (; i < n; ++i) count += continuation(p[i]) ? 1 : 0;
     return count;
 }
-
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -273,7 +272,7 @@ std::string TextBuffer::bytes() const {
 
 bool TextBuffer::can_hold(char32_t c) const {
     if (encoding_ == TextEncoding::cp437) return unicode_to_cp437(c).has_value();
-    return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    return is_scalar_value(c);
 }
 
 std::u32string TextBuffer::line_part(std::size_t i, std::size_t from, std::size_t count) const {
@@ -462,7 +461,7 @@ std::optional<std::size_t> TextBuffer::search(std::string_view needle, std::size
                                               bool ignore_case) const {
     const std::size_t n = needle.size();
     if (from >= total_.bytes || from >= limit) return std::nullopt;
-    auto same = [ignore_case](char a, char b) { return ignore_case ? fold(a) == fold(b) : a == b; };
+    auto same = [ignore_case](char a, char b) { return ignore_case ? to_lower(a) == to_lower(b) : a == b; };
     // A window over the text, carried from block to block so that a match
     // may run over a block's end.
     std::string window;
