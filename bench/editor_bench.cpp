@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "big_note.h"
 #include "platform/console/clock.h"
 #include "platform/editor/editor.h"
 #include "platform/terminal/keys.h"
@@ -44,18 +45,9 @@ struct Screen {
     }
 };
 
-dt::EditRequest request(std::string text, int start) {
-    dt::EditRequest req;
-    req.text = std::move(text);
-    req.header = "/home/user/FOODS/BIGNOTES";
-    req.status_line = "F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save ESC:End Only";
-    req.start_position = start;
-    return req;
-}
-
 void BM_Open5MB(benchmark::State& state) {
     Screen s;
-    const dt::EditRequest req = request(big_text(), 20);
+    const dt::EditRequest req = big_note_request(big_text(), 20);
     for (auto _ : state) {
         dt::EditSession session(s.rt, req);
         session.draw();
@@ -80,19 +72,19 @@ void keystrokes(benchmark::State& state, const dt::EditRequest& req) {
 
 void BM_KeystrokeIn5MB(benchmark::State& state) {
     const std::string text = big_text();
-    keystrokes(state, request(text, static_cast<int>(text.size() / 2)));
+    keystrokes(state, big_note_request(text, static_cast<int>(text.size() / 2)));
 }
 BENCHMARK(BM_KeystrokeIn5MB)->Unit(benchmark::kMicrosecond);
 
 void BM_KeystrokeIn1MBLine(benchmark::State& state) {
     const std::string text = "20   \n" + std::string(1u << 20, 'a') + "\nend\n";
-    keystrokes(state, request(text, static_cast<int>(text.size() / 2)));
+    keystrokes(state, big_note_request(text, static_cast<int>(text.size() / 2)));
 }
 BENCHMARK(BM_KeystrokeIn1MBLine)->Unit(benchmark::kMicrosecond);
 
 void BM_Bytes5MB(benchmark::State& state) {
     Screen s;
-    const dt::EditRequest req = request(big_text(), 20);
+    const dt::EditRequest req = big_note_request(big_text(), 20);
     dt::EditSession session(s.rt, req);
     for (auto _ : state) benchmark::DoNotOptimize(session.bytes());
 }

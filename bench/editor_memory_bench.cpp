@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "big_note.h"
 #include "platform/console/clock.h"
 #include "platform/console/runtime.h"
 #include "platform/editor/editor.h"
@@ -111,21 +112,12 @@ struct Screen {
     Screen() { rt.open_window(13, 0x1F, 0x1E, "THE PANTRY", 0, 0, 24, 80); }
 };
 
-dt::EditRequest request(std::string text, int start) {
-    dt::EditRequest req;
-    req.text = std::move(text);
-    req.header = "/home/user/FOODS/BIGNOTES";
-    req.status_line = "F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save ESC:End Only";
-    req.start_position = start;
-    return req;
-}
-
 // What the Pantry does to open a file: read it, hand it to the editor,
 // draw the first screen.
 int child_open(const char* path) {
     const auto t = Clock::now();
     Screen s;
-    const dt::EditRequest req = request(dt::read_file_text(path), 0);
+    const dt::EditRequest req = big_note_request(dt::read_file_text(path), 0);
     dt::EditSession session(s.rt, req);
     session.draw();
     s.rt.refresh();
@@ -141,7 +133,7 @@ int child_edit(const char* path, const char* save_to) {
     Screen s;
     std::string bytes = dt::read_file_text(path);
     const int middle = static_cast<int>(bytes.size() / 2);
-    const dt::EditRequest req = request(std::move(bytes), middle);
+    const dt::EditRequest req = big_note_request(std::move(bytes), middle);
     dt::EditSession session(s.rt, req);
     session.draw();
     s.rt.refresh();  // the first screen, sent whole, is no keystroke's work
