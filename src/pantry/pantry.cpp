@@ -145,7 +145,11 @@ std::string withPositionLine(const std::string& text, int position) {
     // Written in place over the line; what a longer number leaves behind
     // is blanked, or the line would no longer read as a number.
     for (std::size_t i = stamp.size(); i < first.size(); ++i) stamp += first[i] == '\t' ? '\t' : ' ';
-    return stamp + text.substr(first.size());
+    std::string out;  // one copy of what may be a very long text
+    out.reserve(stamp.size() + text.size() - first.size());
+    out += stamp;
+    out.append(text, first.size());
+    return out;
 }
 
 std::optional<SaveMethod> saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName,
