@@ -150,10 +150,10 @@ int child_edit(const char* path, const char* save_to) {
     for (double u : us) sum += u;
     session.handle('x');
     auto t = Clock::now();
-    dt::write_file_atomically(save_to, session.bytes());
+    dt::write_file_atomically(save_to, session.pieces());
     const double save = ms_since(t);
     t = Clock::now();
-    dt::saveEditedFile(s.rt, session.bytes(), std::string(save_to) + "-pantry", 0, middle);
+    dt::saveEditedFile(s.rt, session.pieces(), std::string(save_to) + "-pantry", 0, middle);
     const double pantry = ms_since(t);
     std::printf("%.1f %.1f %.1f %.1f %.3f %.3f\n", sum / kKeys, us[kKeys / 2], us[kKeys * 99 / 100], us.back(), save,
                 pantry);

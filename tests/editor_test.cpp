@@ -681,7 +681,9 @@ TEST_F(Editor, ChangedTextGoesToTheNotesDirectoryWhenItsOwnTakesNone) {
 // the cursor, says why, and F10 tries again.
 TEST_F(Editor, AFailedSaveKeepsTheTextAndTheCursor) {
     std::vector<std::pair<std::string, int>> saves;
-    req.save = [&](const std::string& bytes, int position) {
+    req.save = [&](TextPieces text, int position) {
+        std::string bytes;
+        for (std::string_view piece : text) bytes += piece;
         saves.emplace_back(bytes, position);
         if (saves.size() == 1) raise_error(7039, "/full/disk/DIET");
         return SaveMethod::replaced;
@@ -713,7 +715,7 @@ TEST_F(Editor, ASaveInPlaceSaysWhyBeforeTheEditorEnds) {
         {SaveMethod::in_place_linked, "Saved in place (the file has other names: hard links). Press a key"},
     };
     for (const auto& [method, shown] : cases) {
-        req.save = [&](const std::string&, int) { return method; };
+        req.save = [&](TextPieces, int) { return method; };
         h.term.keys({key::F(10)});
         h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad(shown)) << h.dump(); });
         h.term.keys({' '});
@@ -724,7 +726,7 @@ TEST_F(Editor, ASaveInPlaceSaysWhyBeforeTheEditorEnds) {
 TEST_F(Editor, AReadOnlyFileIsNeverSavedAndEscLeaves) {
     bool saved = false;
     req.read_only = true;
-    req.save = [&](const std::string&, int) {
+    req.save = [&](TextPieces, int) {
         saved = true;
         return SaveMethod::replaced;
     };

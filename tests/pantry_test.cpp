@@ -270,6 +270,27 @@ TEST_F(Pantry, PositionLineRules) {
     EXPECT_EQ(startPosition("x20"), "20   ");
 }
 
+// The editor hands a big note over in pieces, which may cut the first line
+// anywhere: the file is the same as from the text in one piece.
+TEST_F(Pantry, ASaveInPiecesWritesTheSameFile) {
+    const std::pair<std::string, int> texts[] = {
+        {"20          \nbeans\nrice\n", 17}, {"3\nsQecond line\n", 4}, {" 20 \r\nx", 5}, {"notes\nx", 3}};
+    for (const auto& [text, position] : texts)
+        for (std::size_t cut1 = 0; cut1 <= text.size(); ++cut1)
+            for (std::size_t cut2 = cut1; cut2 <= text.size(); ++cut2) {
+                const std::string_view whole = text;
+                const std::string_view pieces[] = {whole.substr(0, cut1), whole.substr(cut1, cut2 - cut1),
+                                                   whole.substr(cut2)};
+                saveEditedFile(h.rt, TextPieces(pieces), "NOTE", 0, position);
+                ASSERT_EQ(h.dir.read("NOTE"), withPositionLine(text, position)) << text << " cut at " << cut1
+                                                                               << ", " << cut2;
+            }
+    // A file with an extension keeps its first line as it is.
+    const std::string_view pieces[] = {"2", "0  \nx"};
+    saveEditedFile(h.rt, TextPieces(pieces), "NOTE.TXT", 0, 9);
+    EXPECT_EQ(h.dir.read("NOTE.TXT"), "20  \nx");
+}
+
 TEST_F(Pantry, FullFileSystemKeepsOriginalAndShowsError) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
     std::filesystem::create_directory(h.dir.path() / "small");

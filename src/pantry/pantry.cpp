@@ -31,10 +31,40 @@ bool tailContains(const std::string& name, std::size_t longer, std::size_t tail,
     return name.size() > longer && name.substr(name.size() - tail).find(word) != std::string::npos;
 }
 
-std::string firstLineOf(const std::string& text) {
-    std::string line = text.substr(0, text.find('\n'));
+std::string firstLineOf(TextPieces text) {
+    std::string line;
+    for (std::string_view piece : text) {
+        const auto end = piece.find('\n');
+        line.append(piece.substr(0, end));
+        if (end != std::string_view::npos) break;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
+}
+
+std::string firstLineOf(std::string_view text) { return firstLineOf(TextPieces(&text, 1)); }
+
+// What stands over the first line when the text is saved, or none when
+// that line holds no number. A line too short for the digits and four
+// blanks is widened, which moves every later place on: the position is
+// where the cursor is in the text as written. A longer number may widen it
+// further.
+std::optional<std::string> positionStamp(const std::string& first, int position) {
+    if (!text_to_int(first)) return std::nullopt;
+    long long at = position;
+    if (position > static_cast<long long>(first.size())) {
+        for (long long before = -1; at != before;) {
+            before = at;
+            const long long grown = static_cast<long long>(std::to_string(at).size() + 4) -
+                                    static_cast<long long>(first.size());
+            at = position + std::max(grown, 0LL);
+        }
+    }
+    std::string stamp = std::to_string(at) + "    ";
+    // Written in place over the line; what a longer number leaves behind
+    // is blanked, or the line would no longer read as a number.
+    for (std::size_t i = stamp.size(); i < first.size(); ++i) stamp += first[i] == '\t' ? '\t' : ' ';
+    return stamp;
 }
 
 // A program: an ELF binary or a script ("#!"). An execute bit alone proves
@@ -81,8 +111,8 @@ bool pantryPass(Runtime& rt) {
     // text on screen to be saved again.
     request.read_only = isProtected(*fileName) || write_protected(*fileName);
     request.opened = opened;
-    request.save = [&](const std::string& bytes, int position) {
-        return saveEditedFile(rt, bytes, *fileName, 0, position).value_or(SaveMethod::replaced);
+    request.save = [&](TextPieces edited, int position) {
+        return saveEditedFile(rt, edited, *fileName, 0, position).value_or(SaveMethod::replaced);
     };
     edit_text(rt, request);
     return true;
@@ -128,39 +158,42 @@ void chooseHeading(Runtime& rt, const std::string& fileName) {
 
 std::string withPositionLine(const std::string& text, int position) {
     const std::string first = firstLineOf(text);
-    if (!text_to_int(first)) return text;
-    // A line too short for the digits and four blanks is widened, which
-    // moves every later place on: the position is where the cursor is in
-    // the text as written. A longer number may widen it further.
-    long long at = position;
-    if (position > static_cast<long long>(first.size())) {
-        for (long long before = -1; at != before;) {
-            before = at;
-            const long long grown = static_cast<long long>(std::to_string(at).size() + 4) -
-                                    static_cast<long long>(first.size());
-            at = position + std::max(grown, 0LL);
-        }
-    }
-    std::string stamp = std::to_string(at) + "    ";
-    // Written in place over the line; what a longer number leaves behind
-    // is blanked, or the line would no longer read as a number.
-    for (std::size_t i = stamp.size(); i < first.size(); ++i) stamp += first[i] == '\t' ? '\t' : ' ';
+    const auto stamp = positionStamp(first, position);
+    if (!stamp) return text;
     std::string out;  // one copy of what may be a very long text
-    out.reserve(stamp.size() + text.size() - first.size());
-    out += stamp;
+    out.reserve(stamp->size() + text.size() - first.size());
+    out += *stamp;
     out.append(text, first.size());
     return out;
 }
 
+std::optional<SaveMethod> saveEditedFile(Runtime&, TextPieces text, const std::string& fileName, int status,
+                                         int position) {
+    if (status != 0 || isProtected(fileName)) return std::nullopt;  // the file stays as it was
+    // Written piece by piece: a big note is never gathered or copied.
+    std::vector<std::string_view> saved(text.begin(), text.end());
+    std::optional<std::string> stamp;
+    if (split_ext(fileName).second.empty()) {
+        const std::string first = firstLineOf(text);
+        stamp = positionStamp(first, position);
+        if (stamp) {
+            saved.clear();
+            saved.push_back(*stamp);
+            std::size_t skip = first.size();
+            for (std::string_view piece : text) {
+                const std::size_t cut = std::min(skip, piece.size());
+                skip -= cut;
+                if (cut < piece.size()) saved.push_back(piece.substr(cut));
+            }
+        }
+    }
+    return write_file_atomically(fileName, saved, FileKind::note);
+}
+
 std::optional<SaveMethod> saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName,
                                          int status, int position) {
-    if (status != 0 || isProtected(fileName)) return std::nullopt;  // the file stays as it was
-    const bool pantryFile = split_ext(fileName).second.empty();
-    rt.open_write(FileSym::datafile, fileName);
-    rt.write_to(FileSym::datafile);
-    rt.write_text(pantryFile ? withPositionLine(text, position) : text);
-    rt.close_file(FileSym::datafile);
-    return rt.files().last_save(FileSym::datafile);
+    const std::string_view whole = text;
+    return saveEditedFile(rt, TextPieces(&whole, 1), fileName, status, position);
 }
 
 void pantry(Runtime& rt) {

@@ -766,7 +766,9 @@ bool EditSession::Impl::end_and_save() {
     }
     SaveMethod method = SaveMethod::replaced;
     try {
-        method = req.save(changed ? buf.bytes() : req.text, as_int(buf.offset_of(cur)));
+        const std::vector<std::string_view> text =
+            changed ? buf.pieces() : std::vector<std::string_view>{std::string_view(req.text)};
+        method = req.save(text, as_int(buf.offset_of(cur)));
     } catch (const RuntimeError& e) {
         report_error(e.number, e.path.empty() ? req.save_name : e.path);
         restore_window();
@@ -840,6 +842,7 @@ void EditSession::draw() { impl_->draw(); }
 bool EditSession::handle(Key k) { return impl_->handle(k); }
 bool EditSession::changed() const { return impl_->changed; }
 std::string EditSession::bytes() const { return impl_->buf.bytes(); }
+std::vector<std::string_view> EditSession::pieces() const { return impl_->buf.pieces(); }
 
 EditResult EditSession::result() const {
     EditResult r;

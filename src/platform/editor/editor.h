@@ -37,7 +37,9 @@ struct EditRequest {
     // encoding and line ends) with the cursor's position. A run-time error
     // keeps the editor going with the text, the cursor and the error shown.
     // Without it F10 just ends the editing.
-    std::function<SaveMethod(const std::string& bytes, int position)> save;
+    // The text comes in pieces (TextPieces), so that a big note is written
+    // without being gathered first.
+    std::function<SaveMethod(TextPieces text, int position)> save;
     // The file as it was read: when save_name has changed since, F10 asks
     // before overwriting it.
     std::optional<FileStamp> opened;
@@ -77,6 +79,8 @@ public:
     bool changed() const;
     // The text as it now stands, in the file's encoding and line ends.
     std::string bytes() const;
+    // The same in pieces, valid until the next key.
+    std::vector<std::string_view> pieces() const;
     EditResult result() const;
 
 private:

@@ -263,6 +263,13 @@ std::string TextBuffer::encode(std::u32string_view text) const {
 
 // --- Reading -----------------------------------------------------------------
 
+std::vector<std::string_view> TextBuffer::pieces() const {
+    std::vector<std::string_view> out;
+    out.reserve(blocks_.size());
+    for (const Block& b : blocks_) out.push_back(b.view());
+    return out;
+}
+
 std::string TextBuffer::bytes() const {
     std::string out;
     out.reserve(total_.bytes);

@@ -53,6 +53,8 @@ public:
 
     // The text in the file's encoding and line ends.
     std::string bytes() const;
+    // The same as the buffer holds it, in order, valid until the next edit.
+    std::vector<std::string_view> pieces() const;
     std::size_t byte_size() const { return total_.bytes; }
     TextEncoding encoding() const { return encoding_; }
     bool crlf() const { return crlf_; }

@@ -943,8 +943,12 @@ std::vector<std::string> find_files(const std::string& pattern) {
 }
 
 SaveMethod write_file_atomically(const std::string& path, std::string_view bytes, FileKind kind) {
+    return write_file_atomically(path, TextPieces(&bytes, 1), kind);
+}
+
+SaveMethod write_file_atomically(const std::string& path, TextPieces pieces, FileKind kind) {
     SafeWriter out(path, kind);
-    out.write(bytes);
+    for (std::string_view piece : pieces) out.write(piece);
     return out.commit();
 }
 

@@ -17,6 +17,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,6 +150,10 @@ bool matches_mask(std::string_view mask, std::string_view name);
 
 // The safe save in one call.
 SaveMethod write_file_atomically(const std::string& path, std::string_view bytes, FileKind kind = FileKind::note);
+// A text held in pieces, saved as their concatenation without first
+// gathering them into one string (a big note's blocks).
+using TextPieces = std::span<const std::string_view>;
+SaveMethod write_file_atomically(const std::string& path, TextPieces pieces, FileKind kind = FileKind::note);
 
 // The DOS error code for an errno value: 2 file not found, 3 path not found,
 // 4 too many open files, 5 access denied, 8 not enough memory, 39 disk
