@@ -23,6 +23,7 @@
 #include "platform/files/errors.h"
 #include "platform/files/settings.h"
 #include "support/case_name.h"
+#include "support/raised.h"
 #include "support/temp_dir.h"
 
 namespace dt {
@@ -37,15 +38,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 // The number of the run-time error that `f` raises, 0 when it raises none.
-int error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const RuntimeError& e) {
-        return e.number;
-    }
-    return 0;
-}
-
 // A readable test name from the case's description.
 template <class Case>
 std::string case_name(const ::testing::TestParamInfo<Case>& param_info) {
@@ -302,7 +294,7 @@ TEST(FileSymbols, EachSymbolIsItsOwnChannel) {
 TEST(FileSymbols, AFailedOpenLeavesTheSymbolClosed) {
     TempDir dir;
     Files files;
-    EXPECT_EQ(error_of([&] { files.open_read(FileSym::datafile, dir / "missing"); }), 7002);
+    EXPECT_EQ(test::raised_error([&] { files.open_read(FileSym::datafile, dir / "missing"); }), 7002);
     EXPECT_FALSE(files.is_open(FileSym::datafile));
     write_bytes(dir / "there", "x");
     EXPECT_NO_THROW(files.open_read(FileSym::datafile, dir / "there"));
@@ -427,7 +419,7 @@ TEST(SafeSave, ALostDirectoryIsAnErrorAndTheSymbolCloses) {
     files.open_write(FileSym::datafile, dir / "sub/notes");
     files.write(FileSym::datafile, "y");
     std::filesystem::remove_all(dir / "sub");
-    EXPECT_EQ(error_of([&] { files.close_file(FileSym::datafile); }), 7003);
+    EXPECT_EQ(test::raised_error([&] { files.close_file(FileSym::datafile); }), 7003);
     EXPECT_FALSE(files.is_open(FileSym::datafile));
 }
 
@@ -493,7 +485,7 @@ TEST(SafeSave, ANewFileInADirectoryThatTakesNoneIsAccessDenied) {
         {
             if (!test::drop_root()) _exit(2);
             Files files;
-            _exit(error_of([&] { files.open_write(FileSym::datafile, dir / "new"); }) == 7005 ? 0 : 3);
+            _exit(test::raised_error([&] { files.open_write(FileSym::datafile, dir / "new"); }) == 7005 ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -529,7 +521,7 @@ TEST(SafeSave, AReadOnlyFileSystemRefusesWithAccessDenied) {
     if (!test::private_mounts()) GTEST_SKIP() << "needs root and a private mount namespace";
     ASSERT_EQ(mount((dir / "ro").c_str(), (dir / "ro").c_str(), nullptr, MS_BIND, nullptr), 0);
     ASSERT_EQ(mount(nullptr, (dir / "ro").c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
-    int number = error_of([&] { write_file_atomically(dir / "ro/notes", "lost"); });
+    int number = test::raised_error([&] { write_file_atomically(dir / "ro/notes", "lost"); });
     umount2((dir / "ro").c_str(), MNT_DETACH);
     EXPECT_EQ(number, 7005);
     EXPECT_EQ(read_bytes(dir / "ro/notes"), "kept");
@@ -557,7 +549,7 @@ TEST_P(WriteProtected, IsAccessDeniedAndKeepsTheFile) {
     EXPECT_EXIT(
         {
             if (!test::drop_root()) _exit(2);
-            int number = error_of([&] { GetParam().run(dir); });
+            int number = test::raised_error([&] { GetParam().run(dir); });
             if (number != 7005) {
                 std::fprintf(stderr, "error %d", number);
                 _exit(3);
@@ -578,7 +570,7 @@ TEST_P(WriteProtected, IsAccessDeniedForRootToo) {
     write_bytes(dir / "GAME", "keep me");
     write_bytes(dir / "source", "other");
     chmod((dir / "GAME").c_str(), 0444);
-    EXPECT_EQ(error_of([&] { GetParam().run(dir); }), 7005) << GetParam().what;
+    EXPECT_EQ(test::raised_error([&] { GetParam().run(dir); }), 7005) << GetParam().what;
     EXPECT_EQ(read_bytes(dir / "GAME"), "keep me");
     EXPECT_THAT(list_dir(dir.path()), ElementsAre("GAME", "source"));
 }
@@ -633,7 +625,7 @@ TEST(SafeSave, InPlaceWorksWithChildSignalsIgnored) {
     struct sigaction ignore {}, old {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGCHLD, &ignore, &old);
-    const int number = error_of([&] { write_file_atomically(dir / "notes", "new"); });
+    const int number = test::raised_error([&] { write_file_atomically(dir / "notes", "new"); });
     sigaction(SIGCHLD, &old, nullptr);
     EXPECT_EQ(number, 0);
     EXPECT_EQ(read_bytes(dir / "same"), "new");
@@ -726,7 +718,7 @@ TEST_F(FullDisk, ASaveFailsAndKeepsTheOriginal) {
     Files files;
     files.open_write(FileSym::datafile, disk("notes"));
     files.write(FileSym::datafile, big_);
-    EXPECT_EQ(error_of([&] { files.close_file(FileSym::datafile); }), 7039);
+    EXPECT_EQ(test::raised_error([&] { files.close_file(FileSym::datafile); }), 7039);
     EXPECT_FALSE(files.is_open(FileSym::datafile));
     expect_untouched();
 }
@@ -736,25 +728,25 @@ TEST_F(FullDisk, AModifiedFileKeepsItsOriginal) {
     files.open_modify(FileSym::datafile, disk("notes"));
     files.set_file_pos(FileSym::datafile, 0, 2);
     files.write(FileSym::datafile, big_);
-    EXPECT_EQ(error_of([&] { files.close_file(FileSym::datafile); }), 7039);
+    EXPECT_EQ(test::raised_error([&] { files.close_file(FileSym::datafile); }), 7039);
     expect_untouched();
 }
 
 TEST_F(FullDisk, AnAtomicWriteFails) {
-    EXPECT_EQ(error_of([&] { write_file_atomically(disk("notes"), big_); }), 7039);
+    EXPECT_EQ(test::raised_error([&] { write_file_atomically(disk("notes"), big_); }), 7039);
     expect_untouched();
 }
 
 TEST_F(FullDisk, ACopyFailsAndKeepsTheTarget) {
     write_bytes(dir_ / "source", big_);
-    EXPECT_EQ(error_of([&] { copy_file(dir_ / "source", disk("notes")); }), 7039);
+    EXPECT_EQ(test::raised_error([&] { copy_file(dir_ / "source", disk("notes")); }), 7039);
     expect_untouched();
 }
 
 TEST_F(FullDisk, AppendingReportsTheFullDiskAndAddsNothing) {
     Files files;
     files.open_append(FileSym::pattern, disk("notes"));
-    EXPECT_EQ(error_of([&] { files.write(FileSym::pattern, big_); }), 7039);
+    EXPECT_EQ(test::raised_error([&] { files.write(FileSym::pattern, big_); }), 7039);
     files.close_file(FileSym::pattern);
     EXPECT_EQ(read_bytes(disk("notes")), original_) << "no part of the failed write stays";
 }
@@ -766,7 +758,7 @@ TEST_F(FullDisk, InPlaceReservesTheSpaceFirst) {
     Files files;
     files.open_write(FileSym::datafile, disk("notes"));
     files.write(FileSym::datafile, big_);
-    EXPECT_EQ(error_of([&] { files.close_file(FileSym::datafile); }), 7039);
+    EXPECT_EQ(test::raised_error([&] { files.close_file(FileSym::datafile); }), 7039);
     EXPECT_EQ(read_bytes(disk("notes")), original_);
     EXPECT_EQ(stat_of(disk("notes")).st_size, static_cast<off_t>(original_.size()));
     EXPECT_THAT(list_dir(dir_ / "disk"), ElementsAre("alias", "filler", "notes"));
@@ -807,7 +799,7 @@ TEST_P(OwnFiles, AreRegularFilesInTheirDirectoryAndNeverWriteProtectedOnes) {
     test::CurrentDirGuard cwd;
     ASSERT_EQ(chdir(dir.c_str()), 0);
     trouble.make(top, writer.name);
-    EXPECT_EQ(error_of(writer.write), trouble.number) << writer.what << " / " << trouble.what;
+    EXPECT_EQ(test::raised_error(writer.write), trouble.number) << writer.what << " / " << trouble.what;
     EXPECT_EQ(read_bytes(top.path() + kOutside), "not the program's");
     if (S_ISREG(stat_of(writer.name).st_mode)) {
         EXPECT_EQ(read_bytes(writer.name), "kept");
@@ -1043,7 +1035,7 @@ TEST(RenameFile, NeverReplacesAnExistingFile) {
     TempDir dir;
     write_bytes(dir / "orvane.log", "log");
     write_bytes(dir / "combo02", "combo");
-    EXPECT_EQ(error_of([&] { rename_file(dir / "orvane.log", dir / "combo02"); }), 7080);
+    EXPECT_EQ(test::raised_error([&] { rename_file(dir / "orvane.log", dir / "combo02"); }), 7080);
     EXPECT_EQ(read_bytes(dir / "orvane.log"), "log");
     EXPECT_EQ(read_bytes(dir / "combo02"), "combo");
 }
@@ -1074,7 +1066,7 @@ TEST(DeleteFile, AProtectedFileIsAccessDenied) {
     EXPECT_EXIT(
         {
             if (!test::drop_root()) _exit(2);
-            _exit(error_of([&] { delete_file(dir / "keep"); }) == 7005 ? 0 : 3);
+            _exit(test::raised_error([&] { delete_file(dir / "keep"); }) == 7005 ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(file_exists(dir / "keep"));
@@ -1197,7 +1189,7 @@ TEST(DosErrors, MapErrnoToTheDosCode) {
         {EIO, 31},    {EINVAL, 31}, {EXDEV, 31},       {0, 31}};
     for (auto [errno_value, code] : table) {
         EXPECT_EQ(dos_error_code(errno_value), code) << "errno " << errno_value;
-        EXPECT_EQ(error_of([&] { raise_dos_error(errno_value); }), 7000 + code);
+        EXPECT_EQ(test::raised_error([&] { raise_dos_error(errno_value); }), 7000 + code);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/shell.h"
 #include "platform/files/errors.h"
 #include "support/harness.h"
+#include "support/raised.h"
 
 namespace dt {
 namespace {
@@ -254,13 +255,7 @@ TEST_F(GraphFoods, NoGraphicsHardwareIsError1702WithTextScreenRestored) {
     h.rt.select_window(12);
     const Grid before = h.screen();
     FoodEntry entry{"tuna", "salmon", {}};
-    int number = 0;
-    try {
-        chartCombinations(h.rt, entry, false);
-    } catch (const RuntimeError& e) {
-        number = e.number;
-    }
-    EXPECT_EQ(number, 1702);
+    EXPECT_EQ(test::raised_error([&] { chartCombinations(h.rt, entry, false); }), 1702);
     EXPECT_EQ(h.screen(), before);
 }
 

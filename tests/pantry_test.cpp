@@ -7,6 +7,7 @@
 #include "app/window_table.h"
 #include "platform/files/errors.h"
 #include "support/harness.h"
+#include "support/raised.h"
 
 namespace dt {
 namespace {
@@ -300,13 +301,8 @@ TEST_F(Pantry, FullFileSystemKeepsOriginalAndShowsError) {
     const std::string original = "20          \n" + std::string(20000, 'b') + "\n";
     test::write_bytes(file, original);
     test::fill_up(h.dir.path().string() + "/small/filler");
-    int number = 0;
-    try {
-        saveEditedFile(h.rt, "20          \n" + std::string(30000, 'c') + "\n", file, 0, 13);
-    } catch (const RuntimeError& e) {
-        number = e.number;
-    }
-    EXPECT_EQ(number, 7039);
+    EXPECT_EQ(test::raised_error([&] { saveEditedFile(h.rt, "20          \n" + std::string(30000, 'c') + "\n", file, 0, 13); }),
+              7039);
     EXPECT_EQ(test::read_bytes(file), original);
 }
 

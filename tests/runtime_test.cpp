@@ -4,20 +4,12 @@
 
 #include "platform/files/errors.h"
 #include "support/harness.h"
+#include "support/raised.h"
 
 namespace dt {
 namespace {
 
 using test::Harness;
-
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const RuntimeError& e) {
-        return e.number;
-    }
-    return 0;
-}
 
 class RuntimeTest : public ::testing::Test {
 protected:
@@ -100,8 +92,8 @@ TEST_F(RuntimeTest, OutputAndInputRedirectedToFiles) {
 }
 
 TEST_F(RuntimeTest, RedirectingToClosedFileIsError1104) {
-    EXPECT_EQ(errorOf([&] { h.rt.write_to(FileSym::pattern); }), err::kFileNotOpen);
-    EXPECT_EQ(errorOf([&] { h.rt.read_from(FileSym::colrfile); }), err::kFileNotOpen);
+    EXPECT_EQ(test::raised_error([&] { h.rt.write_to(FileSym::pattern); }), err::kFileNotOpen);
+    EXPECT_EQ(test::raised_error([&] { h.rt.read_from(FileSym::colrfile); }), err::kFileNotOpen);
 }
 
 TEST_F(RuntimeTest, DiscardedWriteLeavesOriginalAndScreenOutput) {

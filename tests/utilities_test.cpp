@@ -9,6 +9,7 @@
 #include "platform/files/errors.h"
 #include "platform/files/unicode.h"
 #include "support/harness.h"
+#include "support/raised.h"
 
 namespace dt {
 namespace {
@@ -181,13 +182,7 @@ TEST_F(Utilities, ChangeDirectoryWithHome) {
 TEST_F(Utilities, ChangeDirectoryToNowhereIsAnError) {
     h.term.type("no such place\n");
     int number = 0;
-    h.run([&] {
-        try {
-            ED_EditHook(h.rt, 3, U"", 0, 0, 0, 0);
-        } catch (const RuntimeError& e) {
-            number = e.number;
-        }
-    });
+    h.run([&] { number = test::raised_error([&] { ED_EditHook(h.rt, 3, U"", 0, 0, 0, 0); }); });
     EXPECT_EQ(number, 7003);
 }
 
