@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/files/files.h"
 #include "platform/files/paths.h"
 
 namespace dt {
@@ -24,17 +25,6 @@ struct Fd {
         if (fd >= 0) close(fd);
     }
 };
-
-bool write_all(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
 
 // Gives `tmp` the name `target` unless that name is taken.
 bool name_without_replacing(int dirfd, const std::string& tmp, const std::string& target) {
@@ -60,7 +50,7 @@ void copy_one(int dirfd, const std::string& source, const std::string& name, mod
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) ok = false;
         if (r <= 0) break;
-        if (!write_all(out.fd, buf, static_cast<std::size_t>(r))) {
+        if (write_all(out.fd, std::string_view(buf, static_cast<std::size_t>(r))) != 0) {
             ok = false;
             break;
         }
