@@ -15,6 +15,7 @@
 
 #include "platform/files/errors.h"
 #include "platform/files/files.h"
+#include "platform/files/notes_home.h"
 #include "platform/files/paths.h"
 #include "platform/console/prompt.h"
 #include "platform/console/runtime.h"
@@ -855,16 +856,6 @@ EditResult EditSession::result() const {
 
 namespace {
 
-// Creates a directory and any missing parents, each private to the user.
-bool make_private_dirs(const std::string& path) {
-    struct stat st;
-    if (path.empty()) return false;
-    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    std::string parent = split_path(path.back() == '/' ? path.substr(0, path.size() - 1) : path).first;
-    if (parent.size() > 1 && !make_private_dirs(parent)) return false;
-    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 // The first free NAME.save, NAME.save.1 ... in `dir` ("" for the name's own
 // directory), written; "" when none could be.
 std::string write_rescue(const std::string& dir, const std::string& name, const std::string& bytes) {
@@ -889,7 +880,7 @@ std::string save_on_signal(const std::string& name, const std::string& bytes) {
     if (name.empty()) return {};
     std::string saved = write_rescue("", name, bytes);
     const std::string notes = notes_dir();
-    if (saved.empty() && make_private_dirs(notes)) saved = write_rescue(notes, name, bytes);
+    if (saved.empty() && prepare_notes_dir(notes).empty()) saved = write_rescue(notes, name, bytes);
     return saved;
 }
 

@@ -100,8 +100,9 @@ std::string prepare_notes_dir(const std::string& named) {
     if (stat(dir.c_str(), &st) != 0) {
         // ENOTDIR: a file stands on the way; creating says so.
         if (errno != ENOENT && errno != ENOTDIR) return std::string("cannot be reached: ") + std::strerror(errno);
-        // The parents as mkdir -p makes them; the directory itself private.
-        // A failure takes back the parents made, so nothing is left behind.
+        // Every directory made on the way is private, as the data-directory
+        // convention asks of the ones a program creates. A failure takes
+        // back the parents made, so nothing is left behind.
         std::vector<std::string> made;
         auto fail = [&](const std::string& why) {
             const int saved = errno;
@@ -111,7 +112,7 @@ std::string prepare_notes_dir(const std::string& named) {
         std::size_t at = 0;
         while ((at = dir.find('/', at + 1)) != std::string::npos) {
             const std::string partial = dir.substr(0, at);
-            if (make_dir(partial, 0755)) made.push_back(partial);
+            if (make_dir(partial, 0700)) made.push_back(partial);
             else if (errno != EEXIST) return fail("cannot be created: " + partial + ": ");
         }
         if (!make_dir(dir, 0700) && errno != EEXIST) return fail("cannot be created: ");

@@ -12,8 +12,8 @@ namespace dt {
 // there is none (a program run from its build directory).
 std::string installed_data_dir(const std::string& executable);
 
-// Makes `dir` ready to work in: created with its parents when missing (the
-// last one mode 700), then checked to be a directory that may be written
+// Makes `dir` ready to work in: created with its parents when missing (each
+// mode 700), then checked to be a directory that may be written
 // (by its mode bits too, so root is not let into a write-protected one).
 // Returns "" when it is ready, else why not, to follow the directory's name
 // in a message ("is not a directory").
