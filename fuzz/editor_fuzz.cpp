@@ -17,6 +17,7 @@
 #include "platform/files/errors.h"
 #include "platform/editor/text_buffer.h"
 #include "platform/files/unicode.h"
+#include "support/read_back.h"
 
 namespace {
 
@@ -39,21 +40,6 @@ struct Probe {
     int cursor = 0, block_start = 0, block_length = 0;
 };
 
-// The text a reader of `bytes` sees, a line end as '\n'.
-std::u32string read_back(const std::string& bytes, bool cp437) {
-    std::u32string out;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t nl = bytes.find('\n', start);
-        std::string_view line(bytes.data() + start, (nl == std::string::npos ? bytes.size() : nl) - start);
-        if (nl != std::string::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        out += cp437 ? decode_cp437(line) : decode_text(line);
-        if (nl == std::string::npos) return out;
-        out += U'\n';
-        start = nl + 1;
-    }
-}
-
 // The text with its control characters made visible, for a failure report.
 std::string shown(std::u32string_view t) {
     std::string out;
@@ -67,7 +53,7 @@ std::string shown(std::u32string_view t) {
 }
 
 void check_probe(const Probe& p, const std::string& bytes, bool cp437) {
-    const std::u32string saved = read_back(bytes, cp437);
+    const std::u32string saved = test::read_back(bytes, cp437);
     if (*p.text != saved) {
         std::fprintf(stderr, "editor: [%s]\nsaved:  [%s]\n", shown(*p.text).c_str(), shown(saved).c_str());
         fuzz::fail("the editor's text differs from the bytes it would save");
@@ -142,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!going) {
             const EditResult r = session.result();
             fuzz::check(r.text == (r.status == 0 && r.changed ? bytes : req.text), "the result is not the text");
-            fuzz::check(r.position >= 0 && static_cast<std::size_t>(r.position) <= read_back(bytes, cp437).size(),
+            fuzz::check(r.position >= 0 && static_cast<std::size_t>(r.position) <= test::read_back(bytes, cp437).size(),
                         "the final position is outside the text");
             return 0;
         }

@@ -18,6 +18,7 @@
 #include "platform/editor/text_buffer.h"
 #include "support/case_name.h"
 #include "support/harness.h"
+#include "support/read_back.h"
 #include "support/screen_region.h"
 
 namespace dt {
@@ -771,21 +772,6 @@ struct BigText {
 
 class EditorBigText : public ::testing::TestWithParam<BigText> {};
 
-// The text a reader of `bytes` sees, a line end as '\n', read apart from
-// the editor's model.
-std::u32string read_back(const std::string& bytes, bool cp437) {
-    std::u32string out;
-    for (std::size_t start = 0;;) {
-        const std::size_t lf = bytes.find('\n', start);
-        std::string_view line(bytes.data() + start, (lf == std::string::npos ? bytes.size() : lf) - start);
-        if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        out += cp437 ? decode_cp437(line) : decode_text(line);
-        if (lf == std::string::npos) return out;
-        out += U'\n';
-        start = lf + 1;
-    }
-}
-
 // Random keys, blocks copied and moved over long distances, on a text of
 // some 100 KB: after each key the bytes that would be saved read back as
 // themselves, and at each application key the text and cursor handed to
@@ -829,7 +815,7 @@ TEST_P(EditorBigText, KeysKeepTheTextAndTheBytesAlike) {
         const std::string bytes = session.bytes();
         ASSERT_EQ(TextBuffer(bytes).bytes(), bytes) << "step " << step;
         if (handed) {
-            const std::u32string saved = read_back(bytes, c.code_page);
+            const std::u32string saved = test::read_back(bytes, c.code_page);
             ASSERT_TRUE(*handed == saved) << "step " << step;
             ASSERT_LE(static_cast<std::size_t>(cursor), saved.size());
             // The cursor handed over is where the header says it is.
