@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "dietrak 6.0";
+constexpr const char* kVersion = "dietrak " DIETRAK_VERSION;
 
 constexpr const char* kUsage = "usage: dietrak [--help | --version]\n";
 
