@@ -2,11 +2,8 @@
 // application keys that hand the text to the program.
 #include "platform/editor/editor.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <new>
 #include <optional>
