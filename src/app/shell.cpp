@@ -19,6 +19,8 @@
 namespace dt {
 namespace {
 
+// The tables keep the layout of the screen they describe.
+// clang-format off
 // The application-key labels, in the order start-up sets them.
 constexpr std::pair<int, std::string_view> kAppKeyLabels[] = {
     {1, "Find Patterns"},      {3, "Change Directory/Dr"}, {5, "Delete all .bak Fil"},
@@ -37,6 +39,7 @@ constexpr std::pair<int, std::string_view> kMenuRows[] = {
     {12, "                                     "},
     {13, "    Please enter your choice 1 through 6: "},
 };
+// clang-format on
 
 // Start-up found a configuration file it cannot use.
 [[noreturn]] void corruptedData(Runtime& rt) {

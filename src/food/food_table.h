@@ -38,6 +38,8 @@ using FoodTable = std::array<FoodRecord, 94>;
 // Record 0 stands for "no food entered". Its single kilocalorie keeps every
 // fat share a plain division. The order of the foods is the order of every
 // walk and decides which record a lookup finds first.
+// One food a record, its columns aligned.
+// clang-format off
 inline constexpr FoodTable kFoodTable{{
     // code, name, amino1..amino4, group, protein, calories, complementProtein,
     // sodium, cholesterol, pms, fiber, fat, listGroup; then the serving
@@ -230,6 +232,7 @@ inline constexpr FoodTable kFoodTable{{
     {"lam", "lamb",             3,   3,   4.5, 3,   "m", 14,  361, 0,   68,  73,  "2.4/12/12",   0,  30, "m",
      "rib chop, lean and fat, 3 1/2 oz (100g)"},
 }};
+// clang-format on
 
 namespace detail {
 
