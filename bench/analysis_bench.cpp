@@ -1,9 +1,9 @@
 // The analysis of Determine Foods over all 93 candidates, without the
 // half-second pauses: the computation and the formatting of every line into
 // the result windows.
-#include <benchmark/benchmark.h>
-
 #include <filesystem>
+
+#include <benchmark/benchmark.h>
 
 #include "analysis/combination.h"
 #include "app/shell.h"

@@ -2,15 +2,15 @@
 // drawing the first screen), one keystroke in its middle with the redraw
 // and the screen handed to the terminal, the same in a 1 MB line, and
 // encoding the text back for saving.
-#include <benchmark/benchmark.h>
-
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "big_note.h"
 #include "platform/console/clock.h"
+#include "platform/console/runtime.h"
 #include "platform/editor/editor.h"
 #include "platform/terminal/keys.h"
-#include "platform/console/runtime.h"
 #include "platform/terminal/scripted_terminal.h"
 
 namespace {
@@ -39,8 +39,8 @@ struct Screen {
     dt::Runtime rt{term, clock};
     Screen() {
         rt.open_window(13, 0x1F, 0x1E, "THE PANTRY", 0, 0, 24, 80);
-        const char* labels[] = {"Find Patterns", "Transfer Alt-P Log", "Change Directory/Dr", "Delete a File",
-                                "Delete all .bak Fil", "Copy one/all Files", "Date, Time, Space", "Access DOS"};
+        const char* labels[] = {"Find Patterns",       "Transfer Alt-P Log", "Change Directory/Dr", "Delete a File",
+                                "Delete all .bak Fil", "Copy one/all Files", "Date, Time, Space",   "Access DOS"};
         for (int i = 0; i < 8; ++i) rt.set_app_key_label(i + 1, labels[i]);
     }
 };

@@ -7,14 +7,6 @@
 //
 // Run with no arguments it prints the table. The files are made in a
 // temporary directory (on tmpfs where there is one) and removed after.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,14 +17,22 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "big_note.h"
+#include "pantry/pantry.h"
 #include "platform/console/clock.h"
 #include "platform/console/runtime.h"
 #include "platform/editor/editor.h"
 #include "platform/files/files.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/scripted_terminal.h"
-#include "pantry/pantry.h"
 
 namespace {
 
@@ -72,7 +72,8 @@ std::string text_line(std::size_t n) {
 // Notes written under DOS: box-drawing and accented letters as single
 // bytes, CR LF line ends.
 std::string cp437_line(std::size_t n) {
-    static const std::string words[] = {"\xC9\xCD\xCD\xBB ", "caf\x82 ", "\xE1 ", "na\xA1ve ", "\xB0\xB1\xB2 ", "rice "};
+    static const std::string words[] = {"\xC9\xCD\xCD\xBB ", "caf\x82 ",      "\xE1 ",
+                                        "na\xA1ve ",         "\xB0\xB1\xB2 ", "rice "};
     const std::size_t length = 20 + n % 50;
     std::string line;
     while (line.size() < length) line += words[(n + line.size()) % 6];
@@ -96,9 +97,7 @@ std::vector<Sample> make_files(const fs::path& dir) {
         words.back() = ' ';
         return n == 0 ? std::string("20   ") : words;
     });
-    {
-        std::ofstream(files[2].path, std::ios::app) << "\n";
-    }
+    { std::ofstream(files[2].path, std::ios::app) << "\n"; }
     write_file(files[3].path, 5u << 20, cp437_line);
     return files;
 }
@@ -263,12 +262,12 @@ int main(int argc, char** argv) {
         // vim's swap file, left when it was killed
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().extension() == ".swp") fs::remove(e.path());
-        std::printf("%-20s %9.1f %9s %9.1f %7s %9s %9.0f %9s\n", f.name, size,
-                    theirs ? std::to_string(static_cast<int>(mib(theirs->peak_kib) + 0.5)).c_str() : "-",
-                    mib(ours.peak_kib),
-                    theirs ? (std::to_string(mib(ours.peak_kib) / mib(theirs->peak_kib)).substr(0, 4) + "x").c_str() : "-",
-                    theirs ? std::to_string(static_cast<int>(theirs->wall_ms + 0.5)).c_str() : "-", ours.wall_ms,
-                    ours.ok ? (ours.out.substr(0, ours.out.find('\n'))).c_str() : "failed");
+        std::printf(
+            "%-20s %9.1f %9s %9.1f %7s %9s %9.0f %9s\n", f.name, size,
+            theirs ? std::to_string(static_cast<int>(mib(theirs->peak_kib) + 0.5)).c_str() : "-", mib(ours.peak_kib),
+            theirs ? (std::to_string(mib(ours.peak_kib) / mib(theirs->peak_kib)).substr(0, 4) + "x").c_str() : "-",
+            theirs ? std::to_string(static_cast<int>(theirs->wall_ms + 0.5)).c_str() : "-", ours.wall_ms,
+            ours.ok ? (ours.out.substr(0, ours.out.find('\n'))).c_str() : "failed");
     }
 
     // The keystroke and the save, here and on the disk of the temporary
@@ -288,18 +287,19 @@ int main(int argc, char** argv) {
             continue;
         }
         if (where == dir)
-            std::printf("\nKeystroke with its redraw in the middle of the 50 MB text (2,000 keys, us): "
-                        "average %.1f, median %.1f, 99th percentile %.1f, worst %.1f\n",
-                        average, median, p99, worst);
+            std::printf(
+                "\nKeystroke with its redraw in the middle of the 50 MB text (2,000 keys, us): "
+                "average %.1f, median %.1f, 99th percentile %.1f, worst %.1f\n",
+                average, median, p99, worst);
         double copy = 0, synced = 0;
         if (cp) copy = run({*cp, from.string(), (where / "copied").string()}, false).wall_ms;
         // cp followed by an fsync of the copy, as the save does.
         if (const auto sync = find_program("sync"); cp && sync)
             synced = copy + run({*sync, (where / "copied").string()}, false).wall_ms;
-        std::printf("Save of the 50 MB text in %s (ms): facility %.1f, Pantry %.1f; cp %.1f (ratio %.2f), "
-                    "cp + sync %.1f (ratio %.2f)\n",
-                    where.c_str(), save, pantry, copy, copy > 0 ? save / copy : 0.0, synced,
-                    synced > 0 ? save / synced : 0.0);
+        std::printf(
+            "Save of the 50 MB text in %s (ms): facility %.1f, Pantry %.1f; cp %.1f (ratio %.2f), "
+            "cp + sync %.1f (ratio %.2f)\n",
+            where.c_str(), save, pantry, copy, copy > 0 ? save / copy : 0.0, synced, synced > 0 ? save / synced : 0.0);
         if (where != dir) fs::remove_all(where);
     }
     fs::remove_all(dir);

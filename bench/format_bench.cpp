@@ -1,22 +1,29 @@
 // Cost of formatting one candidate line of a result table, and of the real
 // renderings alone.
-#include <benchmark/benchmark.h>
-
 #include <array>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/console/format.h"
 
 namespace {
 
-constexpr std::string_view kCandidateFormat =
-    " %-16  %1   %4.1f%5.1f %4f %3  %2.2f %11 %3f   %4f  %3\n";
+constexpr std::string_view kCandidateFormat = " %-16  %1   %4.1f%5.1f %4f %3  %2.2f %11 %3f   %4f  %3\n";
 
 // Values prepared once, as a caller holding its FormatValues would.
 void BM_CandidateLinePrepared(benchmark::State& state) {
-    const std::array<dt::FormatValue, 11> values{
-        std::string("cottage cheese u"), std::string("d"), 29.0, 6.0, 573.0, 10.0, 90.0 / 573.0,
-        std::string("2.9/2.9/1.7"), 17.0, 362.0, 7.0};
+    const std::array<dt::FormatValue, 11> values{std::string("cottage cheese u"),
+                                                 std::string("d"),
+                                                 29.0,
+                                                 6.0,
+                                                 573.0,
+                                                 10.0,
+                                                 90.0 / 573.0,
+                                                 std::string("2.9/2.9/1.7"),
+                                                 17.0,
+                                                 362.0,
+                                                 7.0};
     for (auto _ : state) benchmark::DoNotOptimize(dt::format_text(kCandidateFormat, values));
 }
 BENCHMARK(BM_CandidateLinePrepared);
@@ -29,8 +36,8 @@ void BM_CandidateLineConvenience(benchmark::State& state) {
     double protein = 29.0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(protein);
-        benchmark::DoNotOptimize(dt::format(kCandidateFormat, name, group, protein, 6.0, 573.0, 10.0,
-                                            90.0 / 573.0, pms, 17.0, 362.0, 7.0));
+        benchmark::DoNotOptimize(
+            dt::format(kCandidateFormat, name, group, protein, 6.0, 573.0, 10.0, 90.0 / 573.0, pms, 17.0, 362.0, 7.0));
     }
 }
 BENCHMARK(BM_CandidateLineConvenience);

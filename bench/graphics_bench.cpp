@@ -2,10 +2,10 @@
 // image for the terminal, by our encoders beside libchafa's sixel encoder on
 // the same page. libchafa works in threads of its own, so the conversions
 // count the CPU time of the whole process. "bytes" is what goes on the wire.
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/page_cells.h"
@@ -120,9 +120,8 @@ struct Area {
     int width, height;
 };
 constexpr Area kAreas[] = {
-    {dt::ImageProtocol::sixel, 640, 480},  {dt::ImageProtocol::sixel, 800, 480},
-    {dt::ImageProtocol::sixel, 800, 475},  {dt::ImageProtocol::sixel, 1280, 960},
-    {dt::ImageProtocol::kitty, 640, 480},  {dt::ImageProtocol::kitty, 800, 500},
+    {dt::ImageProtocol::sixel, 640, 480},  {dt::ImageProtocol::sixel, 800, 480},   {dt::ImageProtocol::sixel, 800, 475},
+    {dt::ImageProtocol::sixel, 1280, 960}, {dt::ImageProtocol::kitty, 640, 480},   {dt::ImageProtocol::kitty, 800, 500},
     {dt::ImageProtocol::kitty, 800, 475},  {dt::ImageProtocol::kitty, 1280, 1000},
 };
 
@@ -137,8 +136,8 @@ void BM_ChartPageToImage(benchmark::State& state) {
         bytes = dt::image_sequence(area, image).size();
         benchmark::DoNotOptimize(image.data());
     }
-    state.SetLabel(std::string(a.protocol == dt::ImageProtocol::sixel ? "sixel " : "kitty ") +
-                   std::to_string(a.width) + "x" + std::to_string(a.height));
+    state.SetLabel(std::string(a.protocol == dt::ImageProtocol::sixel ? "sixel " : "kitty ") + std::to_string(a.width) +
+                   "x" + std::to_string(a.height));
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ChartPageToImage)->DenseRange(0, std::size(kAreas) - 1)->Unit(benchmark::kMillisecond);

@@ -3,16 +3,16 @@
 // first chart page, from the last Enter to the page on the screen, in a
 // terminal that answers the image query as a sixel terminal and in one that
 // answers nothing (the query's cost at its worst).
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <poll.h>
-#include <signal.h>
-#include <pty.h>
 #include <string>
 #include <thread>
+
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,7 +119,9 @@ double firstChartPage(const fs::path& dir, bool answer) {
     }
     std::string seen;
     double took = -1;
-    auto has = [](const char* text) { return [text](const std::string& s) { return s.find(text) != std::string::npos; }; };
+    auto has = [](const char* text) {
+        return [text](const std::string& s) { return s.find(text) != std::string::npos; };
+    };
     const std::string keys = "5tun\rsal\r\r\r\r\r\r\r";  // sal, six exclusions
     if (readUntil(master, seen, has("through 6:"), answer) &&
         ::write(master, keys.data(), keys.size() - 1) == static_cast<ssize_t>(keys.size() - 1) &&
@@ -131,8 +133,7 @@ double firstChartPage(const fs::path& dir, bool answer) {
         }
         seen.clear();
         const auto start = std::chrono::steady_clock::now();
-        if (::write(master, "\r", 1) == 1 &&
-            readUntil(master, seen, answer ? has("\x1b\\") : has("GRAPHS"), answer))
+        if (::write(master, "\r", 1) == 1 && readUntil(master, seen, answer ? has("\x1b\\") : has("GRAPHS"), answer))
             took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     ::kill(pid, SIGKILL);

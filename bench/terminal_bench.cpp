@@ -1,14 +1,13 @@
 // Bytes sent to the terminal per screen change, and the time present()
 // takes: one row of text changing inside a framed window against a full
 // repaint of the screen. Drawn as xterm-256color into an in-memory file.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <memory>
 #include <string_view>
+
+#include <benchmark/benchmark.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/terminal/curses_terminal.h"
 
@@ -34,7 +33,8 @@ Grid sample_screen() {
     };
     frame(0, 0, kScreenRows, kScreenCols, 0x1F);
     frame(6, 19, 12, 42, 0x70);
-    const std::u32string_view lines[] = {U"Tuna, canned in water   3 oz   m  22.0", U"Lentils, cooked        1/2 c  l   9.0"};
+    const std::u32string_view lines[] = {U"Tuna, canned in water   3 oz   m  22.0",
+                                         U"Lentils, cooked        1/2 c  l   9.0"};
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 40; ++c) g.at(8 + r, 20 + c).ch = lines[r][static_cast<std::size_t>(c) % lines[r].size()];
     return g;
@@ -93,7 +93,8 @@ void BM_OneRowInAWindow(benchmark::State& state) {
     MemoryScreen m;
     Grid g = sample_screen();
     m.term().present(g, ScreenCursor{12, 60, true});
-    const std::u32string_view texts[] = {U"Peanuts, dry roasted   1 oz   n   7.3 ", U"Rice, brown, cooked    1 c    g   4.9 "};
+    const std::u32string_view texts[] = {U"Peanuts, dry roasted   1 oz   n   7.3 ",
+                                         U"Rice, brown, cooked    1 c    g   4.9 "};
     const long long start = m.sent();
     long long trimmed = 0;
     int i = 0;

@@ -6,16 +6,16 @@
 // the end, the text and cursor the editor hands to the program agree with
 // the bytes it would save. The result of F10 or Esc is the saved text or
 // the original, with the position inside the text.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <array>
 #include <optional>
 #include <string>
 
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include "fuzz_support.h"
 #include "platform/editor/editor.h"
-#include "platform/files/errors.h"
 #include "platform/editor/text_buffer.h"
+#include "platform/files/errors.h"
 #include "platform/files/unicode.h"
 #include "support/read_back.h"
 
@@ -24,15 +24,70 @@ namespace {
 using namespace dt;
 
 constexpr std::array<Key, 64> kKeys = {
-    'a', 'b', 'x', ' ', '1', '2', '0', '-', 'e', 'A', U'é', U'─', U'中', U'€', 0x10FFFF, U'\u00A0',
-    key::kEnter, key::kEnter, key::kBackspace, 127, key::kDel, key::kTab, key::kIns,
-    key::kLeft, key::kRight, key::kUp, key::kDown, key::kHome, key::kEnd, key::kPgUp, key::kPgDn,
-    key::ctrl(key::kLeft), key::ctrl(key::kRight), key::ctrl(key::kHome), key::ctrl(key::kEnd),
-    key::shift(key::kLeft), key::shift(key::kRight), key::shift(key::kUp), key::shift(key::kDown),
-    key::shift(key::kHome), key::shift(key::kEnd), key::shift(key::kPgDn), key::shift(key::kPgUp),
-    key::F(1), key::F(2), key::F(3), key::F(4), key::F(4), key::F(5), key::F(6), key::F(7),
-    key::alt(key::F(3)), key::alt('5'), key::alt('x'), key::F(9), key::kCtrlS, 1, 0x7F,
-    key::kEsc, key::F(10), 'n', 'o', '3', '\t',
+    'a',
+    'b',
+    'x',
+    ' ',
+    '1',
+    '2',
+    '0',
+    '-',
+    'e',
+    'A',
+    U'é',
+    U'─',
+    U'中',
+    U'€',
+    0x10FFFF,
+    U'\u00A0',
+    key::kEnter,
+    key::kEnter,
+    key::kBackspace,
+    127,
+    key::kDel,
+    key::kTab,
+    key::kIns,
+    key::kLeft,
+    key::kRight,
+    key::kUp,
+    key::kDown,
+    key::kHome,
+    key::kEnd,
+    key::kPgUp,
+    key::kPgDn,
+    key::ctrl(key::kLeft),
+    key::ctrl(key::kRight),
+    key::ctrl(key::kHome),
+    key::ctrl(key::kEnd),
+    key::shift(key::kLeft),
+    key::shift(key::kRight),
+    key::shift(key::kUp),
+    key::shift(key::kDown),
+    key::shift(key::kHome),
+    key::shift(key::kEnd),
+    key::shift(key::kPgDn),
+    key::shift(key::kPgUp),
+    key::F(1),
+    key::F(2),
+    key::F(3),
+    key::F(4),
+    key::F(4),
+    key::F(5),
+    key::F(6),
+    key::F(7),
+    key::alt(key::F(3)),
+    key::alt('5'),
+    key::alt('x'),
+    key::F(9),
+    key::kCtrlS,
+    1,
+    0x7F,
+    key::kEsc,
+    key::F(10),
+    'n',
+    'o',
+    '3',
+    '\t',
 };
 
 struct Probe {
@@ -44,10 +99,14 @@ struct Probe {
 std::string shown(std::u32string_view t) {
     std::string out;
     for (char32_t c : t) {
-        if (c == U'\n') out += "\\n";
-        else if (c == U'\r') out += "\\r";
-        else if (c < 0x20) out += "^" + std::string(1, static_cast<char>('@' + c));
-        else append_utf8(out, c);
+        if (c == U'\n')
+            out += "\\n";
+        else if (c == U'\r')
+            out += "\\r";
+        else if (c < 0x20)
+            out += "^" + std::string(1, static_cast<char>('@' + c));
+        else
+            append_utf8(out, c);
     }
     return out;
 }
@@ -86,14 +145,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 1; i <= 8; ++i) f.rt.set_app_key_label(i, "Label " + std::to_string(i));
 
     Probe probe;
-    f.rt.set_edit_hook([&](int, std::u32string_view text, int cursor, int block_start, int block_length, int flag,
-                           bool) {
-        probe.text = std::u32string(text);
-        probe.cursor = cursor;
-        probe.block_start = block_start;
-        probe.block_length = block_length;
-        return std::array<int, 7>{0, 0, 0, flag, 0, 0, 0};
-    });
+    f.rt.set_edit_hook(
+        [&](int, std::u32string_view text, int cursor, int block_start, int block_length, int flag, bool) {
+            probe.text = std::u32string(text);
+            probe.cursor = cursor;
+            probe.block_start = block_start;
+            probe.block_length = block_length;
+            return std::array<int, 7>{0, 0, 0, flag, 0, 0, 0};
+        });
 
     EditRequest req;
     req.text = in.ConsumeRandomLengthString(600);

@@ -2,12 +2,12 @@
 // texts long enough to be searched in two halves and counts up to the
 // largest whole number the dialog accepts. Its output goes to the pattern
 // file and is compared with a model of the rule computed in wide integers.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <string>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_support.h"
 #include "pantry/utilities.h"
@@ -40,9 +40,12 @@ void model_one(std::u32string_view t, std::u32string_view phrase, long long afte
 
 long long count_of(FuzzedDataProvider& in) {
     switch (in.ConsumeIntegralInRange(0, 3)) {
-    case 0: return INT_MAX - in.ConsumeIntegralInRange(0, 3);
-    case 1: return in.ConsumeIntegralInRange(0, 40000);
-    default: return in.ConsumeIntegralInRange(0, 40);
+    case 0:
+        return INT_MAX - in.ConsumeIntegralInRange(0, 3);
+    case 1:
+        return in.ConsumeIntegralInRange(0, 40000);
+    default:
+        return in.ConsumeIntegralInRange(0, 40);
     }
 }
 

@@ -3,16 +3,16 @@
 // "%" takes one value (so the overrun error comes exactly when values are
 // left), that valid UTF-8 in gives valid UTF-8 out, and that the output
 // stays within what the capped fields allow.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include "fuzz_support.h"
-#include "platform/files/errors.h"
 #include "platform/console/format.h"
+#include "platform/files/errors.h"
 #include "platform/files/unicode.h"
 
 namespace {
@@ -21,14 +21,22 @@ using namespace dt;
 
 double odd_real(FuzzedDataProvider& in) {
     switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 0: return std::numeric_limits<double>::infinity();
-    case 1: return -std::numeric_limits<double>::infinity();
-    case 2: return std::numeric_limits<double>::quiet_NaN();
-    case 3: return -0.0;
-    case 4: return std::numeric_limits<double>::denorm_min();
-    case 5: return std::numeric_limits<double>::max();
-    case 6: return in.ConsumeIntegralInRange(-100000, 100000) / 1000.0;  // ties such as 0.125
-    default: return in.ConsumeFloatingPoint<double>();
+    case 0:
+        return std::numeric_limits<double>::infinity();
+    case 1:
+        return -std::numeric_limits<double>::infinity();
+    case 2:
+        return std::numeric_limits<double>::quiet_NaN();
+    case 3:
+        return -0.0;
+    case 4:
+        return std::numeric_limits<double>::denorm_min();
+    case 5:
+        return std::numeric_limits<double>::max();
+    case 6:
+        return in.ConsumeIntegralInRange(-100000, 100000) / 1000.0;  // ties such as 0.125
+    default:
+        return in.ConsumeFloatingPoint<double>();
     }
 }
 

@@ -3,8 +3,6 @@
 // and a loud stop when an invariant does not hold.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +10,8 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 #include "platform/console/clock.h"
 #include "platform/console/runtime.h"

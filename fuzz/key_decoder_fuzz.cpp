@@ -3,10 +3,10 @@
 // special key with modifier bits; once time has run past the deadline no
 // byte is left waiting; how one burst of bytes is split into reads does
 // not change the keys; plain printable text comes out as itself.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <chrono>
 #include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_support.h"
 #include "platform/terminal/keys.h"

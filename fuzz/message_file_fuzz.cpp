@@ -2,10 +2,10 @@
 // in another case. Checks: a message always starts with its number, is at
 // most 57 bytes and never cuts a UTF-8 character in two; a number that the
 // file does not hold still gets a message.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <filesystem>
 #include <string>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_support.h"
 #include "platform/files/messages.h"

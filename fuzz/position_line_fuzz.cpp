@@ -7,11 +7,11 @@
 // on disk is then the stamped text (extension-less), the text (another
 // extension), or the untouched original (Esc, or a protected file),
 // and no temporary file is left beside it.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_support.h"
 #include "pantry/pantry.h"
@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Facility f;
     saveEditedFile(f.rt, text, path, status, position);
     std::string expected = original;
-    if (status == 0 && !protectedFile) expected = name.find('.') == std::string::npos ? withPositionLine(text, position) : text;
+    if (status == 0 && !protectedFile)
+        expected = name.find('.') == std::string::npos ? withPositionLine(text, position) : text;
     fuzz::check(fuzz::read_file(path) == expected, "the saved file is not what was asked for");
     fuzz::check(!f.rt.files().is_open(FileSym::datafile), "the data file was left open");
     std::size_t entries = 0;

@@ -2,8 +2,6 @@
 // it shows are the codes of the food table under the right headings.
 #include "food/code_list.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -12,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "food/food_table.h"
 
@@ -46,9 +46,7 @@ TEST(CodeListText, MatchesTheReferenceRows) {
     }
 }
 
-TEST(CodeListText, RuleIsOneBlankAndSeventySixDashes) {
-    EXPECT_EQ(kCodeListRule, " " + std::string(76, '-'));
-}
+TEST(CodeListText, RuleIsOneBlankAndSeventySixDashes) { EXPECT_EQ(kCodeListRule, " " + std::string(76, '-')); }
 
 TEST(CodeListText, NothingWrapsInTheEntryWindow) {
     EXPECT_LE(kCodeListHeading.size(), 78u);
@@ -166,8 +164,14 @@ TEST(CodeListCodes, OnlyButterMilkAndLambAreMissing) {
 // egg stands under MEAT and egg white and wheat germ under ADDITIVES.
 TEST(CodeListCodes, HeadingsFollowTheListingGroups) {
     const std::map<std::string, std::string_view> letterOf{
-        {"FISH", "f"},   {"DAIRY", "d"},      {"LEGUMES", "l"},            {"GRAINS", "g"},
-        {"MEAT", "m"},   {"VEGETABLES", "v"}, {"STARCHY VEGETABLES", "s"}, {"ADDITIVES", "a"},
+        {"FISH", "f"},
+        {"DAIRY", "d"},
+        {"LEGUMES", "l"},
+        {"GRAINS", "g"},
+        {"MEAT", "m"},
+        {"VEGETABLES", "v"},
+        {"STARCHY VEGETABLES", "s"},
+        {"ADDITIVES", "a"},
         {"NUTS & SEEDS", "n"},
     };
     const auto sections = codesByHeading();

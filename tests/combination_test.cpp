@@ -16,14 +16,8 @@ TEST(ProteinEfficiency, OneTwoAndThreeFoods) {
         double expected;
     };
     const Case cases[] = {
-        {{"tun"}, 1.5},
-        {{"len"}, 6.5},
-        {{"len", "rib"}, 4.5},
-        {{"len", "who"}, 4.5},
-        {{"len", "cor"}, 6.5},
-        {{"len", "soy"}, 11.5},
-        {{"tun", "tun"}, 3.0},
-        {{"len", "rib", "tun"}, 6.0},
+        {{"tun"}, 1.5},        {{"len"}, 6.5},         {{"len", "rib"}, 4.5}, {{"len", "who"}, 4.5},
+        {{"len", "cor"}, 6.5}, {{"len", "soy"}, 11.5}, {{"tun", "tun"}, 3.0}, {{"len", "rib", "tun"}, 6.0},
     };
     for (const auto& c : cases) {
         double got = c.codes.size() == 1   ? proteinEfficiency(food(c.codes[0]))
@@ -61,8 +55,8 @@ TEST(ComplementBonus, ThresholdIsStrictlyBelowFivePointOne) {
         double expected;
     };
     const Case cases[] = {
-        {4.5, "l", "g", 3},  {5.0, "l", "g", 3},  {5.1, "l", "g", 0}, {5.5, "l", "g", 0},
-        {4.5, "l", "l", 0},  {3.0, "m", "m", 0},  {1.5, " ", "l", 3},
+        {4.5, "l", "g", 3}, {5.0, "l", "g", 3}, {5.1, "l", "g", 0}, {5.5, "l", "g", 0},
+        {4.5, "l", "l", 0}, {3.0, "m", "m", 0}, {1.5, " ", "l", 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(complementBonus(c.efficiency, c.a, c.b, 2, 1), c.expected) << c.efficiency << c.a << c.b;

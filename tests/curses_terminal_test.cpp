@@ -1,32 +1,32 @@
 // The ncursesw backend, the signal handlers and the real clock. The
 // end-to-end cases run this very binary inside tmux as a small program
 // (chosen by $DT_TERM_CHILD) that shows a screen and echoes its keys.
-#include <fcntl.h>
-#include <pthread.h>
-#include <stdlib.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/terminal/curses_terminal.h"
 
-#include <gtest/gtest.h>
-
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/console/clock.h"
-#include "platform/terminal/curses_terminal.h"
 #include "platform/files/errors.h"
-#include "platform/terminal/signals.h"
 #include "platform/files/unicode.h"
+#include "platform/terminal/signals.h"
 #include "support/pty.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
@@ -41,8 +41,8 @@ using test::TmuxSession;
 // ---------------------------------------------------------------------
 // The program that the end-to-end cases drive.
 
-constexpr Attr kFrame = 0x1F;   // white on blue
-constexpr Attr kTitle = 0x1E;   // yellow on blue
+constexpr Attr kFrame = 0x1F;  // white on blue
+constexpr Attr kTitle = 0x1E;  // yellow on blue
 constexpr Attr kPlain = 0x07;
 
 void put(Grid& g, int row, int col, std::u32string_view text, Attr a) {
@@ -443,8 +443,10 @@ TEST_P(CursesCharacters, ShowOneCellEach) {
         m.terminal->present(g, ScreenCursor{0, 0, false});
         out = m.take();
     }
-    if (before) setenv("LC_ALL", saved.c_str(), 1);
-    else unsetenv("LC_ALL");
+    if (before)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
     std::setlocale(LC_CTYPE, "");
     EXPECT_NE(out.find(std::string("<") + c.shown + ">"), std::string::npos) << c.name;
 }
@@ -680,10 +682,10 @@ TEST(EscDelay, FromTheEnvironment) {
         const char* value;
         int ms;
     } const cases[] = {
-        {nullptr, 25}, {"", 25}, {"10", 10}, {"0", 0}, {"100", 100}, {"abc", 25}, {"-5", 25}, {"12ms", 25}, {"99999", 25},
+        {nullptr, 25}, {"", 25},   {"10", 10},   {"0", 0},      {"100", 100},
+        {"abc", 25},   {"-5", 25}, {"12ms", 25}, {"99999", 25},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(esc_delay_from(c.value).count(), c.ms) << (c.value ? c.value : "(unset)");
+    for (const auto& c : cases) EXPECT_EQ(esc_delay_from(c.value).count(), c.ms) << (c.value ? c.value : "(unset)");
 }
 
 }  // namespace

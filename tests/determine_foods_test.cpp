@@ -1,8 +1,8 @@
 #include "analysis/determine_foods.h"
-#include "analysis/result_tables.h"
 
 #include <gtest/gtest.h>
 
+#include "analysis/result_tables.h"
 #include "app/shell.h"
 #include "support/harness.h"
 #include "support/screen_region.h"
@@ -21,8 +21,7 @@ protected:
 
     // Types the eight answers, runs the whole course, and stops at the
     // closing prompt (the script has no key for it).
-    void enter(std::string_view first, std::string_view second,
-               std::array<std::string_view, 6> exclusions = {}) {
+    void enter(std::string_view first, std::string_view second, std::array<std::string_view, 6> exclusions = {}) {
         h.term.type(first).type("\n").type(second).type("\n");
         for (auto e : exclusions) h.term.type(e).type("\n");
     }
@@ -84,13 +83,15 @@ TEST_F(DetermineFoods, FourteenLinesFillWindowThenItScrolls) {
     // Vegetables and additives: 14 lines, the last of them (brewers yeast)
     // before the walk's 82nd poll.
     enter("tun", "sal", {"m", "d", "l", "g", "n", "s"});
-    h.term.early_check([&] {
-        EXPECT_EQ(h.cells(kThirdTop, 2, 17), " egg white       ") << h.dump();
-        test::expect_region(h, kThirdTop + 13, 2, R"(
+    h.term.early_check(
+        [&] {
+            EXPECT_EQ(h.cells(kThirdTop, 2, 17), " egg white       ") << h.dump();
+            test::expect_region(h, kThirdTop + 13, 2, R"(
  brewers yeast   |
                                                                             |
 )");
-    }, 81);
+        },
+        81);
     ASSERT_TRUE(run().script_ended);
     // After the walk the prompt takes the bottom row after one blank row.
     EXPECT_EQ(h.cells(kThirdTop, 2, 17), " wheat germ      ") << h.dump();
@@ -143,9 +144,9 @@ TEST_F(DetermineFoods, CodesAreLowerCasedNotTrimmed) {
         bool found;
     };
     const Case cases[] = {
-        {"TUN", "tuna", true}, {"Tun", "tuna", true}, {"cra", "crab", true}, {"CRA", "crab", true},
-        {"mib", "butter milk", true}, {"lam", "lamb", true},
-        {"tun ", "tun ", false}, {"tuna", "tuna", false}, {" tun", " tun", false},
+        {"TUN", "tuna", true},   {"Tun", "tuna", true},        {"cra", "crab", true},
+        {"CRA", "crab", true},   {"mib", "butter milk", true}, {"lam", "lamb", true},
+        {"tun ", "tun ", false}, {"tuna", "tuna", false},      {" tun", " tun", false},
     };
     for (const auto& c : cases) {
         Harness t;
@@ -186,7 +187,7 @@ TEST_F(DetermineFoods, OtherKeysDuringWalkAreDroppedAndCtrlSPauses) {
 }
 
 TEST_F(DetermineFoods, PromptKeysReenterOrLeave) {
-    h.term.type("xyz\n");  // no such code
+    h.term.type("xyz\n");        // no such code
     h.term.keys({key::kEnter});  // any key but Esc re-enters
     h.term.type("xyz\n");
     h.term.keys({key::kEsc});

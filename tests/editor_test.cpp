@@ -1,7 +1,5 @@
 #include "platform/editor/editor.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -12,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/editor/text_buffer.h"
 #include "platform/files/errors.h"
 #include "platform/files/paths.h"
 #include "platform/files/unicode.h"
-#include "platform/editor/text_buffer.h"
 #include "support/case_name.h"
 #include "support/harness.h"
 #include "support/read_back.h"
@@ -28,11 +28,9 @@ using namespace std::string_literals;
 using test::Harness;
 
 constexpr int kMain = 0x1F, kFrame = 0x1E, kHeading = 0x70;
-constexpr const char* kPantryStatus =
-    "F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save ESC:End Only";
-constexpr const char* kLabels[8] = {"Find Patterns",       "Transfer Alt-P Log", "Change Directory/Dr",
-                                    "Delete a File",       "Delete all .bak Fil", "Copy one/all Files",
-                                    "Date, Time, Space",   "Access DOS"};
+constexpr const char* kPantryStatus = "F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save ESC:End Only";
+constexpr const char* kLabels[8] = {"Find Patterns",       "Transfer Alt-P Log", "Change Directory/Dr", "Delete a File",
+                                    "Delete all .bak Fil", "Copy one/all Files", "Date, Time, Space",   "Access DOS"};
 
 // Window 13 as the Pantry has it: framed, text area at screen row 1,
 // column 1, 22 x 78. The editor lays it out as a header row, 16 text rows,
@@ -103,7 +101,8 @@ ESC:End Only                                                                  |
 A-F3 Find Patterns        A-F4 Transfer Alt-P Log   A-F5 Change Directory/Dr  |
 A-F6 Delete a File        A-F7 Delete all .bak Fil  A-F8 Copy one/all Files   |
 A-F9 Date, Time, Space    A-F10 Access DOS          Alt-3..0 = Alt-F3..F10    |
-)", R"(
+)",
+                            R"(
 rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr
 mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
 mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
@@ -126,7 +125,8 @@ mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
 rrrrmmmmmmmmmmmmmmmmmmmmmmrrrrmmmmmmmmmmmmmmmmmmmmmmrrrrmmmmmmmmmmmmmmmmmmmmmm
 rrrrmmmmmmmmmmmmmmmmmmmmmmrrrrmmmmmmmmmmmmmmmmmmmmmmrrrrmmmmmmmmmmmmmmmmmmmmmm
 rrrrmmmmmmmmmmmmmmmmmmmmmmrrrrrmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
-)", {{'r', 0x71}, {'m', kMain}});
+)",
+                            {{'r', 0x71}, {'m', kMain}});
         EXPECT_EQ(h.term.cursor().row, kTextTop + 1);
         EXPECT_EQ(h.term.cursor().col, 1);
     });
@@ -210,12 +210,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"F7 deletes", "abcdef\n", {R, F4, R, R, F4, F7}, "adef\n", 1},
         KeysCase{"the block may be marked backwards", "abcdef\n", {R, R, R, F4, L, L, F4, F7}, "adef\n", 1},
         KeysCase{"Shift with arrows marks", "abcdef\n", {SR, SR, F7}, "cdef\n", 0},
-        KeysCase{"the Shift block stays after the cursor moves on", "abcdef\n", {SR, SR, key::kEnd, F5},
-                 "abcdefab\n", 6},
-        KeysCase{"lines with their line ends", "one\ntwo\nthree\n", {SD, key::ctrl(key::kEnd), F5},
-                 "one\ntwo\nthree\none\n", 14},
-        KeysCase{"moving lines keeps CR LF", "one\r\ntwo\r\nthree\r\n", {SD, D, D, F6},
-                 "two\r\nthree\r\none\r\n", 10},
+        KeysCase{
+            "the Shift block stays after the cursor moves on", "abcdef\n", {SR, SR, key::kEnd, F5}, "abcdefab\n", 6},
+        KeysCase{"lines with their line ends",
+                 "one\ntwo\nthree\n",
+                 {SD, key::ctrl(key::kEnd), F5},
+                 "one\ntwo\nthree\none\n",
+                 14},
+        KeysCase{"moving lines keeps CR LF", "one\r\ntwo\r\nthree\r\n", {SD, D, D, F6}, "two\r\nthree\r\none\r\n", 10},
         KeysCase{"a block is not moved into itself", "abcdef\n", {F4, R, R, R, R, F4, L, L, F6}, "abcdef\n", 2},
         KeysCase{"no block, nothing copied", "abc\n", {R, F5, F6, F7}, "abc\n", 1},
         KeysCase{"typing ends the marking", "abcdef\n", {SR, SR, 'x', F7}, "abxcdef\n", 3},
@@ -237,13 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"Del joins with the line below", "ab\r\ncd\r\n", {key::kEnd, key::kDel}, "abcd\r\n", 2},
         KeysCase{"Del at the end does nothing", "ab", {key::kEnd, key::kDel}, "ab", 2},
         KeysCase{"Tab goes to the next stop in blanks", "ab\n", {R, key::kTab, 'x'}, "a       xb\n", 9},
-        KeysCase{"Up and Down keep the column", "abcdef\nab\nabcdef\n", {R, R, R, R, D, D}, "abcdef\nab\nabcdef\n",
-                 14},
+        KeysCase{"Up and Down keep the column", "abcdef\nab\nabcdef\n", {R, R, R, R, D, D}, "abcdef\nab\nabcdef\n", 14},
         KeysCase{"Left at a line start goes to the end above", "ab\ncd\n", {D, L}, "ab\ncd\n", 2},
-        KeysCase{"Ctrl-Right goes a word on", "one two  three\n", {key::ctrl(R), key::ctrl(R)}, "one two  three\n",
-                 9},
-        KeysCase{"Ctrl-End and Ctrl-Home", "ab\ncd", {key::ctrl(key::kEnd), 'x', key::ctrl(key::kHome), 'y'},
-                 "yab\ncdx", 1},
+        KeysCase{"Ctrl-Right goes a word on", "one two  three\n", {key::ctrl(R), key::ctrl(R)}, "one two  three\n", 9},
+        KeysCase{
+            "Ctrl-End and Ctrl-Home", "ab\ncd", {key::ctrl(key::kEnd), 'x', key::ctrl(key::kHome), 'y'}, "yab\ncdx", 1},
         KeysCase{"NUL bytes are edited like any character", "a\0b\n"s, {R, key::kDel, 'x'}, "axb\n", 2},
         KeysCase{"Ctrl-S is no command", "ab", {key::kCtrlS}, "ab", 0}),
     caseName<KeysCase>);
@@ -300,12 +300,12 @@ TEST_F(Editor, StartFarDownShowsTheCursorLine) {
 
 struct MoveCase {
     const char* what;
-    std::string last;       // the last search text before
+    std::string last;  // the last search text before
     std::vector<Key> keys;
-    std::string typed;      // then this text is typed
+    std::string typed;  // then this text is typed
     int position;
-    std::string note;       // the first status row afterwards, trimmed ("" = the status line)
-    Key close = 0;          // a key that ends the prompt instead of Enter
+    std::string note;  // the first status row afterwards, trimmed ("" = the status line)
+    Key close = 0;     // a key that ends the prompt instead of Enter
 };
 
 [[maybe_unused]] void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.what; }
@@ -334,23 +334,25 @@ const Key F2 = key::F(2), F3 = key::F(3);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditorSearchAndGoto,
-    ::testing::Values(
-        MoveCase{"found", "", {F3}, "salt\n", 4, ""},
-        MoveCase{"either case", "", {F3}, "SALT\n", 4, ""},
-        MoveCase{"a new text replaces the last", "four", {F3}, "five\n", 34, ""},
-        MoveCase{"repeat with Enter on an empty answer", "salt", {R, R, R, R, R, F3}, "\n", 13, ""},
-        MoveCase{"repeat with F3 at the prompt", "salt", {F3, F3}, "", 4, ""},
-        MoveCase{"F3 at the prompt takes a typed text", "salt", {F3}, "four", 24, "", F3},
-        MoveCase{"not found", "", {R, F3}, "pepper\n", 1, "Not found: pepper"},
-        MoveCase{"round from the end", "", {key::ctrl(key::kEnd), F3}, "salt\n", 4,
-                 "Found after going round from the start of the text"},
-        MoveCase{"nothing to repeat", "", {F3}, "\n", 0, "Nothing to search for"},
-        MoveCase{"Esc at the prompt", "", {R, F3}, "salt\x1b", 1, ""},
-        MoveCase{"go to line 3", "", {F2}, "3\n", 29, ""},
-        MoveCase{"go to a line beyond the last", "", {F2}, "99\n", 39, ""},
-        MoveCase{"go to line 0 is the first", "", {R, F2}, "0\n", 0, ""},
-        MoveCase{"go to something else", "", {R, F2}, "x\n", 1, "Not a line number: x"},
-        MoveCase{"Esc at the go-to prompt", "", {R, F2}, "3\x1b", 1, ""}),
+    ::testing::Values(MoveCase{"found", "", {F3}, "salt\n", 4, ""}, MoveCase{"either case", "", {F3}, "SALT\n", 4, ""},
+                      MoveCase{"a new text replaces the last", "four", {F3}, "five\n", 34, ""},
+                      MoveCase{"repeat with Enter on an empty answer", "salt", {R, R, R, R, R, F3}, "\n", 13, ""},
+                      MoveCase{"repeat with F3 at the prompt", "salt", {F3, F3}, "", 4, ""},
+                      MoveCase{"F3 at the prompt takes a typed text", "salt", {F3}, "four", 24, "", F3},
+                      MoveCase{"not found", "", {R, F3}, "pepper\n", 1, "Not found: pepper"},
+                      MoveCase{"round from the end",
+                               "",
+                               {key::ctrl(key::kEnd), F3},
+                               "salt\n",
+                               4,
+                               "Found after going round from the start of the text"},
+                      MoveCase{"nothing to repeat", "", {F3}, "\n", 0, "Nothing to search for"},
+                      MoveCase{"Esc at the prompt", "", {R, F3}, "salt\x1b", 1, ""},
+                      MoveCase{"go to line 3", "", {F2}, "3\n", 29, ""},
+                      MoveCase{"go to a line beyond the last", "", {F2}, "99\n", 39, ""},
+                      MoveCase{"go to line 0 is the first", "", {R, F2}, "0\n", 0, ""},
+                      MoveCase{"go to something else", "", {R, F2}, "x\n", 1, "Not a line number: x"},
+                      MoveCase{"Esc at the go-to prompt", "", {R, F2}, "3\x1b", 1, ""}),
     caseName<MoveCase>);
 
 TEST_F(Editor, SearchRepeatsAndKeepsTheLastText) {
@@ -358,9 +360,7 @@ TEST_F(Editor, SearchRepeatsAndKeepsTheLastText) {
     h.term.keys({F3}).type("salt\n");
     h.term.keys({F3, key::kEnter});
     h.term.keys({F3});
-    h.term.then([&] {
-        EXPECT_EQ(h.cells(kStatusRow, 1, 25), "Search for (Enter: salt):") << h.dump();
-    });
+    h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 25), "Search for (Enter: salt):") << h.dump(); });
     h.term.keys({F3, key::F(10)});
     EXPECT_EQ(edit("one salt two Salt three\nfour\nsalt five\n").position, 29);
     EXPECT_EQ(h.rt.settings().last_search, "salt");
@@ -373,17 +373,21 @@ TEST_F(Editor, BlockIsShownInReverse) {
         test::expect_region(h, kTextTop, 1, R"(
 abc  |
 def  |
-)", R"(
+)",
+                            R"(
 mrrrm
 rmmmm
-)", {{'m', kMain}, {'r', 0x71}});
+)",
+                            {{'m', kMain}, {'r', 0x71}});
     });
     h.term.keys({key::kEsc});
     edit("abc\ndef\n");
 }
 
 TEST_F(Editor, CodePage437FileRoundTripsAndRefusesWhatItCannotHold) {
-    const std::string text = "20   \r\nCr\x8Ame br\x96l\x82" "e \xF8\r\n"s;  // Crème brûlée °
+    const std::string text =
+        "20   \r\nCr\x8Ame br\x96l\x82"
+        "e \xF8\r\n"s;  // Crème brûlée °
     h.term.then([&] {
         EXPECT_EQ(h.cells(kTextTop + 1, 1, 15), "Crème brûlée ° ") << h.dump();
         EXPECT_NE(h.cells(kHeaderRow, 1, 78).find("CP437"), std::string::npos);
@@ -396,7 +400,9 @@ TEST_F(Editor, CodePage437FileRoundTripsAndRefusesWhatItCannotHold) {
     h.term.type("ñß");
     h.term.keys({key::F(10)});
     const EditResult r = edit(text);
-    EXPECT_EQ(r.text, "20   \r\nCr\x8Ame br\x96l\x82" "e \xF8\xA4\xE1\r\n"s);
+    EXPECT_EQ(r.text,
+              "20   \r\nCr\x8Ame br\x96l\x82"
+              "e \xF8\xA4\xE1\r\n"s);
     // Ending unchanged gives the same bytes.
     h.term.keys({key::kDown, key::F(10)});
     EXPECT_EQ(edit(text).text, text);
@@ -418,7 +424,9 @@ TEST_F(Editor, Utf8FileWithMultibyteCharacters) {
 TEST_F(Editor, ControlCharactersShowAsPlaceholders) {
     h.term.then([&] { EXPECT_EQ(h.cells(kTextTop, 1, 6), "a\uFFFDb\uFFFDc ") << h.dump(); });
     h.term.keys({key::kEsc});
-    edit("a\0b\x01" "c\n"s);
+    edit(
+        "a\0b\x01"
+        "c\n"s);
 }
 
 TEST_F(Editor, LongLineScrollsSideways) {
@@ -731,7 +739,8 @@ TEST_F(Editor, AReadOnlyFileIsNeverSavedAndEscLeaves) {
         saved = true;
         return SaveMethod::replaced;
     };
-    h.term.then([&] { EXPECT_NE(h.cells(kHeaderRow, 1, 78).find("read only  Line 1/1"), std::string::npos) << h.dump(); });
+    h.term.then(
+        [&] { EXPECT_NE(h.cells(kHeaderRow, 1, 78).find("read only  Line 1/1"), std::string::npos) << h.dump(); });
     h.term.type("x").keys({key::F(10)});
     h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad("not saved: protected")) << h.dump(); });
     h.term.keys({key::kEsc});
@@ -757,7 +766,6 @@ TEST_F(Editor, SmallWindowGivesUpTheBarsButStillEdits) {
     h.term.keys({key::F(3)}).type("two\n").keys({'X', key::F(10)});
     EXPECT_EQ(edit("line one\nline two\n").text, "line one\nline Xtwo\n");
 }
-
 
 // --- Keys over texts of many blocks --------------------------------------------
 
@@ -801,10 +809,32 @@ TEST_P(EditorBigText, KeysKeepTheTextAndTheBytesAlike) {
     req.start_position = static_cast<int>(text.size() / 2);
     EditSession session(h.rt, req);
     session.draw();
-    const Key keys[] = {'a', U'\u00e9', ' ', key::kEnter, key::kBackspace, key::kDel, key::kTab, key::kLeft, key::kRight,
-                        key::kUp, key::kDown, key::kPgUp, key::kPgDn, key::kHome, key::kEnd, key::ctrl(key::kLeft),
-                        key::ctrl(key::kRight), key::ctrl(key::kHome), key::ctrl(key::kEnd), key::shift(key::kPgDn),
-                        key::shift(key::kDown), key::F(4), key::F(5), key::F(6), key::F(7), key::kIns,
+    const Key keys[] = {'a',
+                        U'\u00e9',
+                        ' ',
+                        key::kEnter,
+                        key::kBackspace,
+                        key::kDel,
+                        key::kTab,
+                        key::kLeft,
+                        key::kRight,
+                        key::kUp,
+                        key::kDown,
+                        key::kPgUp,
+                        key::kPgDn,
+                        key::kHome,
+                        key::kEnd,
+                        key::ctrl(key::kLeft),
+                        key::ctrl(key::kRight),
+                        key::ctrl(key::kHome),
+                        key::ctrl(key::kEnd),
+                        key::shift(key::kPgDn),
+                        key::shift(key::kDown),
+                        key::F(4),
+                        key::F(5),
+                        key::F(6),
+                        key::F(7),
+                        key::kIns,
                         key::alt(key::F(3))};
     for (int step = 0; step < 1500; ++step) {
         Key k = keys[rng() % std::size(keys)];
@@ -827,7 +857,8 @@ TEST_P(EditorBigText, KeysKeepTheTextAndTheBytesAlike) {
             const std::string where = "Line " + std::to_string(line + 1) + "/" + std::to_string(lines) + "  Col " +
                                       std::to_string(col + 1) + " ";
             ASSERT_NE(h.cells(kHeaderRow, 1, 78).find(where), std::string::npos)
-                << "step " << step << ": " << where << "\n" << h.dump();
+                << "step " << step << ": " << where << "\n"
+                << h.dump();
             handed.reset();
         }
     }

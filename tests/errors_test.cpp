@@ -1,8 +1,8 @@
 #include "platform/files/errors.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace dt {
 namespace {

@@ -1,14 +1,6 @@
 // The file symbols, safe saves, copy, rename, delete and directory search.
 #include "platform/files/files.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -17,7 +9,14 @@
 #include <functional>
 #include <ostream>
 
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/console/echo.h"
 #include "platform/files/errors.h"
@@ -42,8 +41,7 @@ using ::testing::ElementsAreArray;
 template <class Case>
 std::string case_name(const ::testing::TestParamInfo<Case>& param_info) {
     std::string name;
-    for (char c : std::string(param_info.param.what))
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    for (char c : std::string(param_info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
 }
 
@@ -80,13 +78,16 @@ TEST_P(ReadLine, GivesTheLinesOfTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadLine,
     ::testing::Values(LinesCase{"empty file", "", {}}, LinesCase{"LF", "a\nb\n", {"a", "b"}},
-                      LinesCase{"CR LF", "a\r\nb\r\n", {"a", "b"}},
-                      LinesCase{"no final line end", "a\nb", {"a", "b"}},
+                      LinesCase{"CR LF", "a\r\nb\r\n", {"a", "b"}}, LinesCase{"no final line end", "a\nb", {"a", "b"}},
                       LinesCase{"empty lines kept", "\n\r\nx\n\n", {"", "", "x", ""}},
                       LinesCase{"final Ctrl-Z after line end", "a\r\n\x1A", {"a"}},
                       LinesCase{"final Ctrl-Z ends last line", "a\r\nb\x1A", {"a", "b"}},
                       LinesCase{"Ctrl-Z only", "\x1A", {}},
-                      LinesCase{"Ctrl-Z inside is text", "a\x1A" "b\n", {"a\x1A" "b"}},
+                      LinesCase{"Ctrl-Z inside is text",
+                                "a\x1A"
+                                "b\n",
+                                {"a\x1A"
+                                 "b"}},
                       LinesCase{"Ctrl-Z not at the end is text", "a\n\x1A\n", {"a", "\x1A"}},
                       LinesCase{"lone CR is text", "a\rb\n", {"a\rb"}},
                       LinesCase{"bytes as they are", "\xff\xfe\x80\n\xc3\xa9\n", {"\xff\xfe\x80", "\xc3\xa9"}}),
@@ -577,25 +578,25 @@ TEST_P(WriteProtected, IsAccessDeniedForRootToo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WriteProtected,
-    ::testing::Values(
-        ProtectedCase{"open_write",
-                      [](const TempDir& d) {
-                          Files f;
-                          f.open_write(D, d / "GAME");
-                      }},
-        ProtectedCase{"open_modify",
-                      [](const TempDir& d) {
-                          Files f;
-                          f.open_modify(D, d / "GAME");
-                      }},
-        ProtectedCase{"open_append",
-                      [](const TempDir& d) {
-                          Files f;
-                          f.open_append(D, d / "GAME");
-                      }},
-        ProtectedCase{"atomic write", [](const TempDir& d) { write_file_atomically(d / "GAME", "lost"); }},
-        ProtectedCase{"copy onto it", [](const TempDir& d) { copy_file(d / "source", d / "GAME"); }},
-        ProtectedCase{"delete", [](const TempDir& d) { delete_file(d / "GAME"); }}),
+    ::testing::Values(ProtectedCase{"open_write",
+                                    [](const TempDir& d) {
+                                        Files f;
+                                        f.open_write(D, d / "GAME");
+                                    }},
+                      ProtectedCase{"open_modify",
+                                    [](const TempDir& d) {
+                                        Files f;
+                                        f.open_modify(D, d / "GAME");
+                                    }},
+                      ProtectedCase{"open_append",
+                                    [](const TempDir& d) {
+                                        Files f;
+                                        f.open_append(D, d / "GAME");
+                                    }},
+                      ProtectedCase{"atomic write",
+                                    [](const TempDir& d) { write_file_atomically(d / "GAME", "lost"); }},
+                      ProtectedCase{"copy onto it", [](const TempDir& d) { copy_file(d / "source", d / "GAME"); }},
+                      ProtectedCase{"delete", [](const TempDir& d) { delete_file(d / "GAME"); }}),
     case_name<ProtectedCase>);
 
 // Every name of a hard-linked file sees the new text: it is written in
@@ -622,7 +623,8 @@ TEST(SafeSave, InPlaceWorksWithChildSignalsIgnored) {
     TempDir dir;
     write_bytes(dir / "notes", "old");
     ASSERT_EQ(link((dir / "notes").c_str(), (dir / "same").c_str()), 0);
-    struct sigaction ignore {}, old {};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGCHLD, &ignore, &old);
     const int number = test::raised_error([&] { write_file_atomically(dir / "notes", "new"); });
@@ -812,45 +814,49 @@ TEST_P(OwnFiles, AreRegularFilesInTheirDirectoryAndNeverWriteProtectedOnes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, OwnFiles,
-    ::testing::Combine(
-        ::testing::Values(OwnWriter{"ColourFile", "colorcfg.dat",
-                                    [] {
-                                        Files f;
-                                        f.open_write(FileSym::colrfile, "colorcfg.dat");
-                                        f.write(FileSym::colrfile, "7\n7\n112\n");
-                                        f.close_file(FileSym::colrfile);
-                                    }},
-                          OwnWriter{"Pattern", "pattern",
-                                    [] {
-                                        Files f;
-                                        f.open_append(FileSym::pattern, "pattern");
-                                        f.write(FileSym::pattern, "excerpt\n");
-                                        f.close_file(FileSym::pattern);
-                                    }},
-                          OwnWriter{"Settings", "food52.cfg", [] { save_settings("food52.cfg", Settings{}); }},
-                          OwnWriter{"EchoLog", "orvane.log",
-                                    [] {
-                                        EchoLog log;
-                                        log.set_log(true);
-                                        log.write("echoed\n");
-                                    }}),
-        ::testing::Values(
-            OwnTrouble{"Pipe", [](const TempDir&, const std::string& n) { mkfifo(n.c_str(), 0600); }, 1106},
-            OwnTrouble{"Directory", [](const TempDir&, const std::string& n) { mkdir(n.c_str(), 0700); }, 1106},
-            OwnTrouble{"LinkOutOfTheDirectory",
-                       [](const TempDir& d, const std::string& n) { symlink((d.path() + kOutside).c_str(), n.c_str()); },
-                       7005},
-            OwnTrouble{"RelativeLinkOut",
-                       [](const TempDir&, const std::string& n) { symlink(("sub/../.." + kOutside).c_str(), n.c_str()); },
-                       7005},
-            OwnTrouble{"WriteProtected",
-                       [](const TempDir&, const std::string& n) {
-                           write_bytes(n, "kept");
-                           chmod(n.c_str(), 0444);
-                       },
-                       7005},
-            OwnTrouble{"LinkInsideTheDirectory",
-                       [](const TempDir&, const std::string& n) { symlink("sub/real", n.c_str()); }, 0})),
+    ::testing::
+        Combine(
+            ::testing::Values(OwnWriter{"ColourFile", "colorcfg.dat",
+                                        [] {
+                                            Files f;
+                                            f.open_write(FileSym::colrfile, "colorcfg.dat");
+                                            f.write(FileSym::colrfile, "7\n7\n112\n");
+                                            f.close_file(FileSym::colrfile);
+                                        }},
+                              OwnWriter{"Pattern", "pattern",
+                                        [] {
+                                            Files f;
+                                            f.open_append(FileSym::pattern, "pattern");
+                                            f.write(FileSym::pattern, "excerpt\n");
+                                            f.close_file(FileSym::pattern);
+                                        }},
+                              OwnWriter{"Settings", "food52.cfg", [] { save_settings("food52.cfg", Settings{}); }},
+                              OwnWriter{"EchoLog", "orvane.log",
+                                        [] {
+                                            EchoLog log;
+                                            log.set_log(true);
+                                            log.write("echoed\n");
+                                        }}),
+            ::testing::Values(
+                OwnTrouble{"Pipe", [](const TempDir&, const std::string& n) { mkfifo(n.c_str(), 0600); }, 1106},
+                OwnTrouble{"Directory", [](const TempDir&, const std::string& n) { mkdir(n.c_str(), 0700); }, 1106},
+                OwnTrouble{
+                    "LinkOutOfTheDirectory",
+                    [](const TempDir& d, const std::string& n) { symlink((d.path() + kOutside).c_str(), n.c_str()); },
+                    7005},
+                OwnTrouble{
+                    "RelativeLinkOut",
+                    [](const TempDir&, const std::string& n) { symlink(("sub/../.." + kOutside).c_str(), n.c_str()); },
+                    7005},
+                OwnTrouble{
+                    "WriteProtected",
+                    [](const TempDir&, const std::string& n) {
+                        write_bytes(n, "kept");
+                        chmod(n.c_str(), 0444);
+                    },
+                    7005},
+                OwnTrouble{"LinkInsideTheDirectory",
+                           [](const TempDir&, const std::string& n) { symlink("sub/real", n.c_str()); }, 0})),
     [](const ::testing::TestParamInfo<std::tuple<OwnWriter, OwnTrouble>>& p) {
         return std::string(std::get<0>(p.param).what) + "_" + std::get<1>(p.param).what;
     });
@@ -914,37 +920,57 @@ TEST_P(Positions, MoveWhereTheNextWriteGoes) {
     EXPECT_EQ(read_bytes(dir / "f"), GetParam().result) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, Positions,
-    ::testing::Values(
-        PositionCase{"from the start", [](Files& f) { f.set_file_pos(D, 2, 0); f.write(D, "XY"); }, "abXYef\n"},
-        PositionCase{"a fraction is cut off", [](Files& f) { f.set_file_pos(D, 2.9, 0); f.write(D, "X"); },
-                     "abXdef\n"},
-        PositionCase{"from the current position",
-                     [](Files& f) {
-                         f.set_file_pos(D, 1, 0);
-                         f.set_file_pos(D, 2, 1);
-                         f.write(D, "X");
-                     },
-                     "abcXef\n"},
-        PositionCase{"back from the end", [](Files& f) { f.set_file_pos(D, -3, 2); f.write(D, "XY"); }, "abcdXY\n"},
-        PositionCase{"at the end extends", [](Files& f) { f.set_file_pos(D, 0, 2); f.write(D, "more"); },
-                     "abcdef\nmore"},
-        PositionCase{"past the end fills with zero bytes",
-                     [](Files& f) { f.set_file_pos(D, 2, 2); f.write(D, "Z"); }, std::string("abcdef\n\0\0Z", 10)},
-        PositionCase{"after reading a line",
-                     [](Files& f) {
-                         f.read_line(D);
-                         f.write(D, "next");
-                     },
-                     "abcdef\nnext"},
-        PositionCase{"writing moves the position for reading",
-                     [](Files& f) {
-                         f.write(D, "AB");
-                         EXPECT_EQ(f.read_line(D), "cdef");
-                     },
-                     "ABcdef\n"}),
-    test::caseName<PositionCase>);
+INSTANTIATE_TEST_SUITE_P(Files, Positions,
+                         ::testing::Values(PositionCase{"from the start",
+                                                        [](Files& f) {
+                                                            f.set_file_pos(D, 2, 0);
+                                                            f.write(D, "XY");
+                                                        },
+                                                        "abXYef\n"},
+                                           PositionCase{"a fraction is cut off",
+                                                        [](Files& f) {
+                                                            f.set_file_pos(D, 2.9, 0);
+                                                            f.write(D, "X");
+                                                        },
+                                                        "abXdef\n"},
+                                           PositionCase{"from the current position",
+                                                        [](Files& f) {
+                                                            f.set_file_pos(D, 1, 0);
+                                                            f.set_file_pos(D, 2, 1);
+                                                            f.write(D, "X");
+                                                        },
+                                                        "abcXef\n"},
+                                           PositionCase{"back from the end",
+                                                        [](Files& f) {
+                                                            f.set_file_pos(D, -3, 2);
+                                                            f.write(D, "XY");
+                                                        },
+                                                        "abcdXY\n"},
+                                           PositionCase{"at the end extends",
+                                                        [](Files& f) {
+                                                            f.set_file_pos(D, 0, 2);
+                                                            f.write(D, "more");
+                                                        },
+                                                        "abcdef\nmore"},
+                                           PositionCase{"past the end fills with zero bytes",
+                                                        [](Files& f) {
+                                                            f.set_file_pos(D, 2, 2);
+                                                            f.write(D, "Z");
+                                                        },
+                                                        std::string("abcdef\n\0\0Z", 10)},
+                                           PositionCase{"after reading a line",
+                                                        [](Files& f) {
+                                                            f.read_line(D);
+                                                            f.write(D, "next");
+                                                        },
+                                                        "abcdef\nnext"},
+                                           PositionCase{"writing moves the position for reading",
+                                                        [](Files& f) {
+                                                            f.write(D, "AB");
+                                                            EXPECT_EQ(f.read_line(D), "cdef");
+                                                        },
+                                                        "ABcdef\n"}),
+                         test::caseName<PositionCase>);
 
 TEST(Append, CreatesTheFileAndAddsAtTheEnd) {
     TempDir dir;
@@ -1006,22 +1032,22 @@ TEST_P(CopyOntoItself, DoesNothing) {
     EXPECT_EQ(stat_of(dir / "notes").st_mtim.tv_sec, 900000000);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, CopyOntoItself,
-    ::testing::Values(SelfCopyCase{"same name", [](const TempDir& d) { return d / "notes"; }},
-                      SelfCopyCase{"dot slash", [](const TempDir& d) { return d / "./notes"; }},
-                      SelfCopyCase{"double slash", [](const TempDir& d) { return d.path() + "//notes"; }},
-                      SelfCopyCase{"symbolic link",
-                                   [](const TempDir& d) {
-                                       symlink("notes", (d / "link").c_str());
-                                       return d / "link";
-                                   }},
-                      SelfCopyCase{"hard link",
-                                   [](const TempDir& d) {
-                                       link((d / "notes").c_str(), (d / "hard").c_str());
-                                       return d / "hard";
-                                   }}),
-    case_name<SelfCopyCase>);
+INSTANTIATE_TEST_SUITE_P(Files, CopyOntoItself,
+                         ::testing::Values(SelfCopyCase{"same name", [](const TempDir& d) { return d / "notes"; }},
+                                           SelfCopyCase{"dot slash", [](const TempDir& d) { return d / "./notes"; }},
+                                           SelfCopyCase{"double slash",
+                                                        [](const TempDir& d) { return d.path() + "//notes"; }},
+                                           SelfCopyCase{"symbolic link",
+                                                        [](const TempDir& d) {
+                                                            symlink("notes", (d / "link").c_str());
+                                                            return d / "link";
+                                                        }},
+                                           SelfCopyCase{"hard link",
+                                                        [](const TempDir& d) {
+                                                            link((d / "notes").c_str(), (d / "hard").c_str());
+                                                            return d / "hard";
+                                                        }}),
+                         case_name<SelfCopyCase>);
 
 TEST(RenameFile, MovesTheFile) {
     TempDir dir;
@@ -1116,8 +1142,8 @@ class FindFiles : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(FindFiles, ListsTheMatchingFilesSorted) {
     TempDir dir;
-    for (const char* name : {"NOTES", "diet", "notes.txt", "a.bak", "B.BAK", "c.bak.old", ".hidden", "pattern",
-                             "x.y.z"})
+    for (const char* name :
+         {"NOTES", "diet", "notes.txt", "a.bak", "B.BAK", "c.bak.old", ".hidden", "pattern", "x.y.z"})
         write_bytes(dir / name, "x");
     mkdir((dir / "sub").c_str(), 0700);
     mkdir((dir / "dir.bak").c_str(), 0700);
@@ -1131,19 +1157,19 @@ TEST_P(FindFiles, ListsTheMatchingFilesSorted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FindFiles,
-    ::testing::Values(
-        FindCase{"*.", {"NOTES", "diet", "filelink", "pattern"}},
-        FindCase{"*.bak", {"B.BAK", "a.bak", "dangling.bak"}},
-        FindCase{"*.BAK", {"B.BAK", "a.bak", "dangling.bak"}},
-        FindCase{"*",
-                 {".hidden", "B.BAK", "NOTES", "a.bak", "c.bak.old", "dangling", "dangling.bak", "diet", "fifo",
-                  "filelink", "notes.txt", "pattern", "x.y.z"}},
-        FindCase{"", {".hidden", "B.BAK", "NOTES", "a.bak", "c.bak.old", "dangling", "dangling.bak", "diet", "fifo",
-                      "filelink", "notes.txt", "pattern", "x.y.z"}},
-        FindCase{"pattern.", {"pattern"}}, FindCase{"PATTERN.", {"pattern"}}, FindCase{"notes", {"NOTES"}},
-        FindCase{"n?tes.*", {"notes.txt"}}, FindCase{"*.*", {".hidden", "B.BAK", "a.bak", "c.bak.old",
-                                                              "dangling.bak", "notes.txt", "x.y.z"}},
-        FindCase{"*.z", {"x.y.z"}}, FindCase{"nothing*", {}}));
+    ::testing::Values(FindCase{"*.", {"NOTES", "diet", "filelink", "pattern"}},
+                      FindCase{"*.bak", {"B.BAK", "a.bak", "dangling.bak"}},
+                      FindCase{"*.BAK", {"B.BAK", "a.bak", "dangling.bak"}},
+                      FindCase{"*",
+                               {".hidden", "B.BAK", "NOTES", "a.bak", "c.bak.old", "dangling", "dangling.bak", "diet",
+                                "fifo", "filelink", "notes.txt", "pattern", "x.y.z"}},
+                      FindCase{"",
+                               {".hidden", "B.BAK", "NOTES", "a.bak", "c.bak.old", "dangling", "dangling.bak", "diet",
+                                "fifo", "filelink", "notes.txt", "pattern", "x.y.z"}},
+                      FindCase{"pattern.", {"pattern"}}, FindCase{"PATTERN.", {"pattern"}},
+                      FindCase{"notes", {"NOTES"}}, FindCase{"n?tes.*", {"notes.txt"}},
+                      FindCase{"*.*", {".hidden", "B.BAK", "a.bak", "c.bak.old", "dangling.bak", "notes.txt", "x.y.z"}},
+                      FindCase{"*.z", {"x.y.z"}}, FindCase{"nothing*", {}}));
 
 TEST(FindFilesIn, TheCurrentDirectoryWhenThePatternHasNoDirectory) {
     TempDir dir;
@@ -1184,9 +1210,8 @@ INSTANTIATE_TEST_SUITE_P(Files, MatchesMask,
 
 TEST(DosErrors, MapErrnoToTheDosCode) {
     const std::pair<int, int> table[] = {
-        {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},  {ENFILE, 4},
-        {EACCES, 5},  {EPERM, 5},   {EROFS, 5},        {ENOSPC, 39}, {EDQUOT, 39}, {EEXIST, 80},
-        {EIO, 31},    {EINVAL, 31}, {EXDEV, 31},       {0, 31}};
+        {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4}, {ENFILE, 4},  {EACCES, 5}, {EPERM, 5},
+        {EROFS, 5},  {ENOSPC, 39}, {EDQUOT, 39},      {EEXIST, 80}, {EIO, 31},   {EINVAL, 31}, {EXDEV, 31}, {0, 31}};
     for (auto [errno_value, code] : table) {
         EXPECT_EQ(dos_error_code(errno_value), code) << "errno " << errno_value;
         EXPECT_EQ(test::raised_error([&] { raise_dos_error(errno_value); }), 7000 + code);

@@ -2,8 +2,6 @@
 // tests/data, the lookups, and the walks.
 #include "food/food_table.h"
 
-#include <gtest/gtest.h>
-
 #include <charconv>
 #include <fstream>
 #include <map>
@@ -16,13 +14,15 @@
 #include <type_traits>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace dt {
 
 void PrintTo(const FoodRecord& f, std::ostream* os) {
-    *os << "{\"" << f.code << "\", \"" << f.name << "\", " << f.amino1 << ", " << f.amino2 << ", "
-        << f.amino3 << ", " << f.amino4 << ", \"" << f.group << "\", " << f.protein << ", " << f.calories
-        << ", " << f.complementProtein << ", " << f.sodium << ", " << f.cholesterol << ", \"" << f.pms
-        << "\", " << f.fiber << ", " << f.fat << ", \"" << f.listGroup << "\", \"" << f.serving << "\"}";
+    *os << "{\"" << f.code << "\", \"" << f.name << "\", " << f.amino1 << ", " << f.amino2 << ", " << f.amino3 << ", "
+        << f.amino4 << ", \"" << f.group << "\", " << f.protein << ", " << f.calories << ", " << f.complementProtein
+        << ", " << f.sodium << ", " << f.cholesterol << ", \"" << f.pms << "\", " << f.fiber << ", " << f.fat << ", \""
+        << f.listGroup << "\", \"" << f.serving << "\"}";
 }
 
 namespace {
@@ -99,8 +99,8 @@ double number(const std::string& cell) {
 
 // Which field of the record each column of the reference tables holds.
 const std::map<std::string, std::string_view FoodRecord::*> kTextColumns{
-    {"code", &FoodRecord::code},   {"name", &FoodRecord::name},           {"group", &FoodRecord::group},
-    {"pms", &FoodRecord::pms},     {"listGroup", &FoodRecord::listGroup}, {"serving", &FoodRecord::serving},
+    {"code", &FoodRecord::code}, {"name", &FoodRecord::name},           {"group", &FoodRecord::group},
+    {"pms", &FoodRecord::pms},   {"listGroup", &FoodRecord::listGroup}, {"serving", &FoodRecord::serving},
 };
 const std::map<std::string, double FoodRecord::*> kNumberColumns{
     {"amino1", &FoodRecord::amino1},
@@ -151,22 +151,27 @@ TEST(FoodTableData, SpotChecks) {
         std::size_t index;
         FoodRecord record;
     } cases[] = {
-        {1, {"tun", "tuna", 3, 3, 4.5, 3, "m", 19, 171, 0, 354, 17, "2.9/2.9/1.7", 0, 8, "f",
-             "canned in oil, drained, 5/8 cup, 3 1/2 oz"}},
-        {16, {"cou", "cottage cheese u", 3, 4, 4.5, 3, "d", 13, 91, 0, 15, 10, "0/.1/.2", 0, 1, "d",
-              "uncreamed,low salt,6 tbsp,3 1/2 oz 100g)"}},
-        {33, {"soy", "soybeans", 4, 3, 4, 2, "l", 17, 270, 2, 1, 0, "8.7/3.4/2.2", 0, 15, "l",
-              "or soy grits, 1/4-1/2 c dry (aprx 50g)"}},
-        {57, {"cra", "cracked wheat", 3, 2, 2, 3, "g", 4, 208, 1, 2, 0, ".2/.1/.1", 5, 1, "g",
-              "cereal, 1/3 c (35-40g),unsalted"}},
-        {65, {"whb", "wheat bran", 4, 2, 3, 4, "g", 0.9, 22, 1, 0, 0, ".2/.1/.1", 4, 1, "g",
-              "crude, 2 round tbsp (10g)"}},
-        {66, {"lim", "lima beans", 4, 4, 4, 1, "s", 4, 76, 1.5, 1, 0, ".4/0/.1", 4, 1, "s",
-              "green, 4 round tbsp, 3 1/2 oz 100g"}},
-        {70, {"bro", "broccoli", 3, 3, 3, 2, "v", 2.5, 28, 1, 27, 0, ".2/0/0", 3, 0, "v",
-              "1 stalk, 5 1/2 inches"}},
-        {93, {"lam", "lamb", 3, 3, 4.5, 3, "m", 14, 361, 0, 68, 73, "2.4/12/12", 0, 30, "m",
-              "rib chop, lean and fat, 3 1/2 oz (100g)"}},
+        {1,
+         {"tun", "tuna", 3, 3, 4.5, 3, "m", 19, 171, 0, 354, 17, "2.9/2.9/1.7", 0, 8, "f",
+          "canned in oil, drained, 5/8 cup, 3 1/2 oz"}},
+        {16,
+         {"cou", "cottage cheese u", 3, 4, 4.5, 3, "d", 13, 91, 0, 15, 10, "0/.1/.2", 0, 1, "d",
+          "uncreamed,low salt,6 tbsp,3 1/2 oz 100g)"}},
+        {33,
+         {"soy", "soybeans", 4, 3, 4, 2, "l", 17, 270, 2, 1, 0, "8.7/3.4/2.2", 0, 15, "l",
+          "or soy grits, 1/4-1/2 c dry (aprx 50g)"}},
+        {57,
+         {"cra", "cracked wheat", 3, 2, 2, 3, "g", 4, 208, 1, 2, 0, ".2/.1/.1", 5, 1, "g",
+          "cereal, 1/3 c (35-40g),unsalted"}},
+        {65,
+         {"whb", "wheat bran", 4, 2, 3, 4, "g", 0.9, 22, 1, 0, 0, ".2/.1/.1", 4, 1, "g", "crude, 2 round tbsp (10g)"}},
+        {66,
+         {"lim", "lima beans", 4, 4, 4, 1, "s", 4, 76, 1.5, 1, 0, ".4/0/.1", 4, 1, "s",
+          "green, 4 round tbsp, 3 1/2 oz 100g"}},
+        {70, {"bro", "broccoli", 3, 3, 3, 2, "v", 2.5, 28, 1, 27, 0, ".2/0/0", 3, 0, "v", "1 stalk, 5 1/2 inches"}},
+        {93,
+         {"lam", "lamb", 3, 3, 4.5, 3, "m", 14, 361, 0, 68, 73, "2.4/12/12", 0, 30, "m",
+          "rib chop, lean and fat, 3 1/2 oz (100g)"}},
     };
     for (const auto& c : cases) EXPECT_EQ(kFoodTable[c.index], c.record) << "record " << c.index;
 }
@@ -201,18 +206,24 @@ enum class Lookup { byCode, byName, foodByName };
 
 std::optional<FoodRecord> lookUp(Lookup how, std::string_view key) {
     switch (how) {
-        case Lookup::byCode: return findByCode(key);
-        case Lookup::byName: return findByName(key);
-        case Lookup::foodByName: return findFoodByName(key);
+    case Lookup::byCode:
+        return findByCode(key);
+    case Lookup::byName:
+        return findByName(key);
+    case Lookup::foodByName:
+        return findFoodByName(key);
     }
     return std::nullopt;
 }
 
 const char* nameOf(Lookup how) {
     switch (how) {
-        case Lookup::byCode: return "findByCode";
-        case Lookup::byName: return "findByName";
-        case Lookup::foodByName: return "findFoodByName";
+    case Lookup::byCode:
+        return "findByCode";
+    case Lookup::byName:
+        return "findByName";
+    case Lookup::foodByName:
+        return "findFoodByName";
     }
     return "?";
 }
@@ -310,13 +321,22 @@ std::vector<std::string_view> namesIn(std::string_view letter) {
 }
 
 TEST(FoodWalk, ListGroupsInTableOrder) {
-    const std::vector<std::string_view> fish{"tuna",     "mackerel", "halibut", "salmon",   "shrimp",
-                                             "sardines", "cod",      "herring", "haddock",  "crab",
+    const std::vector<std::string_view> fish{"tuna",     "mackerel", "halibut",  "salmon",  "shrimp",
+                                             "sardines", "cod",      "herring",  "haddock", "crab",
                                              "lobster",  "scallops", "flounder", "clams",   "oysters"};
-    const std::vector<std::string_view> meat{
-        "egg",   "turkey no skin l", "turkey w. skin l", "turkey w. skin d", "pork",
-        "steak", "hamburger",        "chicken no skn l", "chicken w. skn l", "chicken no skn d",
-        "chicken w. skn d", "chicken w. skn f", "lamb"};
+    const std::vector<std::string_view> meat{"egg",
+                                             "turkey no skin l",
+                                             "turkey w. skin l",
+                                             "turkey w. skin d",
+                                             "pork",
+                                             "steak",
+                                             "hamburger",
+                                             "chicken no skn l",
+                                             "chicken w. skn l",
+                                             "chicken no skn d",
+                                             "chicken w. skn d",
+                                             "chicken w. skn f",
+                                             "lamb"};
     EXPECT_EQ(namesIn("f"), fish);
     EXPECT_EQ(namesIn("m"), meat);
 
@@ -324,9 +344,23 @@ TEST(FoodWalk, ListGroupsInTableOrder) {
         std::string_view letter;
         std::size_t count;
     } sizes[] = {
-        {"f", 15}, {"m", 13}, {"d", 15}, {"l", 12}, {"g", 12}, {"v", 11}, {"n", 8}, {"s", 4}, {"a", 3},
+        {"f", 15},
+        {"m", 13},
+        {"d", 15},
+        {"l", 12},
+        {"g", 12},
+        {"v", 11},
+        {"n", 8},
+        {"s", 4},
+        {"a", 3},
         // The letter is compared whole and exactly.
-        {"x", 0},  {"", 0},   {"F", 0},  {"f ", 0}, {" f", 0}, {"ff", 0}, {" ", 0},
+        {"x", 0},
+        {"", 0},
+        {"F", 0},
+        {"f ", 0},
+        {" f", 0},
+        {"ff", 0},
+        {" ", 0},
     };
     for (const auto& s : sizes) EXPECT_EQ(namesIn(s.letter).size(), s.count) << "\"" << s.letter << "\"";
 }

@@ -114,9 +114,9 @@ TEST(ChartColours, EveryAdapterRow) {
     };
     // Defaults after initialisation: background 0, drawing colour 15.
     const Case cases[] = {
-        {gfx::kCga, 9, 2, 3, 15},      {gfx::kMcga, 9, 2, 3, 15},    {gfx::kAtt400, 9, 2, 3, 15},
-        {gfx::kHercMono, 9, 2, 0, 7},  {gfx::kEgaMono, 9, 7, 0, 7},  {gfx::kEga, 9, 2, 1, 3},
-        {gfx::kVga, 9, 2, 1, 5},       {gfx::kEga64, 9, 2, 5, 2},    {gfx::kIbm8514, 9, 2, 5, 2},
+        {gfx::kCga, 9, 2, 3, 15},     {gfx::kMcga, 9, 2, 3, 15},   {gfx::kAtt400, 9, 2, 3, 15},
+        {gfx::kHercMono, 9, 2, 0, 7}, {gfx::kEgaMono, 9, 7, 0, 7}, {gfx::kEga, 9, 2, 1, 3},
+        {gfx::kVga, 9, 2, 1, 5},      {gfx::kEga64, 9, 2, 5, 2},   {gfx::kIbm8514, 9, 2, 5, 2},
         {gfx::kPc3270, 9, 2, 5, 2},
     };
     for (const auto& c : cases) {
@@ -142,9 +142,9 @@ protected:
 
 TEST_F(GraphFoods, OnePagePerCandidateThenThePromptInWindow12) {
     enter("tun", "sal", {"m", "d", "l", "g", "v", "s"});
-    const char* expected[] = {"egg white",    "sunflower seeds", "peanut butter", "peanuts",
-                              "cashews",      "sesame seeds",    "pistachio nuts", "black walnuts",
-                              "brazil nuts",  "wheat germ",      "brewers yeast"};
+    const char* expected[] = {"egg white",   "sunflower seeds", "peanut butter",  "peanuts",
+                              "cashews",     "sesame seeds",    "pistachio nuts", "black walnuts",
+                              "brazil nuts", "wheat germ",      "brewers yeast"};
     int page = 0;
     for (const char* name : expected) {
         h.term.then([&, name] {
@@ -184,7 +184,8 @@ TEST_F(GraphFoods, PagesAsImagesWhereTheTerminalShowsThem) {
         h.term.then([&, page] {
             EXPECT_EQ(h.term.images_shown, page + 1);
             EXPECT_TRUE(h.term.image.starts_with("\x1bP0;1;0q\"1;1;800;480")) << "the page's sixels for the area";
-            EXPECT_EQ(h.term.image_rest.attr, make_attr(gfx::kLightGrey, kBackground)) << "the last row in the page's blue";
+            EXPECT_EQ(h.term.image_rest.attr, make_attr(gfx::kLightGrey, kBackground))
+                << "the last row in the page's blue";
             EXPECT_FALSE(h.term.cursor().visible);
             EXPECT_EQ(h.term.images_removed, 0);
         });
@@ -206,8 +207,8 @@ TEST_F(GraphFoods, PagesInAsciiWhereTheTerminalShowsNoUnicode) {
         for (int r = 0; r < kScreenRows; ++r)
             for (int c = 0; c < kScreenCols; ++c) {
                 const char32_t ch = h.term.screen().at(r, c).ch;
-                EXPECT_TRUE(ch >= U' ' && ch < 0x7F) << "U+" << std::hex << static_cast<unsigned>(ch) << " at " << std::dec
-                                                      << r << "," << c;
+                EXPECT_TRUE(ch >= U' ' && ch < 0x7F)
+                    << "U+" << std::hex << static_cast<unsigned>(ch) << " at " << std::dec << r << "," << c;
                 if (ch != U' ') ++drawn;
             }
         EXPECT_GT(drawn, 200) << "the bars are drawn in characters\n" << h.dump();

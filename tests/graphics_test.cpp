@@ -1,8 +1,6 @@
 // The graphics library: results, state, and the pixels each operation paints.
 #include "platform/graphics/graphics.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -11,6 +9,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/graphics/font8x8.h"
 
@@ -184,10 +184,8 @@ TEST(GraphicsLine, PaintsBothEndsAndOnePixelPerStep) {
         g.set_colour(5);
         ASSERT_EQ(g.line(c.x1, c.y1, c.x2, c.y2), gfx::kOk);
         const auto painted = pixels_of(g, 5);
-        const std::size_t steps =
-            static_cast<std::size_t>(std::max(std::abs(c.x2 - c.x1), std::abs(c.y2 - c.y1)));
-        EXPECT_EQ(painted.size(), steps + 1)
-            << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
+        const std::size_t steps = static_cast<std::size_t>(std::max(std::abs(c.x2 - c.x1), std::abs(c.y2 - c.y1)));
+        EXPECT_EQ(painted.size(), steps + 1) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
         EXPECT_TRUE(painted.count({c.x1, c.y1})) << "start of " << c.x1 << "," << c.y1;
         EXPECT_TRUE(painted.count({c.x2, c.y2})) << "end of " << c.x2 << "," << c.y2;
         // One pixel for each step along the longer axis.
@@ -202,17 +200,13 @@ TEST(GraphicsLine, FollowsTheIdealLineRounded) {
     Graphics g = open_page();
     g.set_colour(4);
     g.line(0, 0, 6, 2);  // y = x / 3
-    EXPECT_EQ(pixels_of(g, 4),
-              (std::set<Point>{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}}));
+    EXPECT_EQ(pixels_of(g, 4), (std::set<Point>{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}}));
     g.clear();
     g.line(6, 2, 0, 0);  // the same line drawn the other way
-    EXPECT_EQ(pixels_of(g, 4),
-              (std::set<Point>{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}}));
+    EXPECT_EQ(pixels_of(g, 4), (std::set<Point>{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}}));
     g.clear();
     g.line(10, 10, 12, 16);  // x = 10 + (y - 10) / 3
-    EXPECT_EQ(
-        pixels_of(g, 4),
-        (std::set<Point>{{10, 10}, {10, 11}, {11, 12}, {11, 13}, {11, 14}, {12, 15}, {12, 16}}));
+    EXPECT_EQ(pixels_of(g, 4), (std::set<Point>{{10, 10}, {10, 11}, {11, 12}, {11, 13}, {11, 14}, {12, 15}, {12, 16}}));
 }
 
 TEST(GraphicsLine, IsClippedAtTheEdges) {
@@ -243,8 +237,7 @@ TEST(GraphicsLine, ClippingKeepsThePixelsOfTheWholeLine) {
     Graphics cut = open_page();
     cut.line(-500, -200, 400, 250);  // the same line (slope 1/2), longer
     for (int x = 100; x <= 400; ++x)
-        for (int y = 90; y <= 260; ++y)
-            EXPECT_EQ(cut.index_at(x, y), whole.index_at(x, y)) << x << "," << y;
+        for (int y = 90; y <= 260; ++y) EXPECT_EQ(cut.index_at(x, y), whole.index_at(x, y)) << x << "," << y;
 }
 
 TEST(GraphicsLine, ColourZeroShowsTheBackground) {
@@ -303,10 +296,8 @@ TEST(GraphicsBar, TopAndSideFacesAreOutlinesOnly) {
                                       {b.right + 5, b.bottom - 5}})
         EXPECT_EQ(g.index_at(p.first, p.second), 5) << p.first << "," << p.second;
     // Inside the faces: untouched background, never the fill.
-    for (Point p : std::vector<Point>{{130, b.top - 5},
-                                      {b.left + 8, b.top - 3},
-                                      {b.right + 5, 250},
-                                      {b.right + 3, b.bottom - 10}})
+    for (Point p : std::vector<Point>{
+             {130, b.top - 5}, {b.left + 8, b.top - 3}, {b.right + 5, 250}, {b.right + 3, b.bottom - 10}})
         EXPECT_EQ(g.index_at(p.first, p.second), 0) << p.first << "," << p.second;
     // Nothing beyond the faces.
     for (int x = 0; x < 640; ++x) EXPECT_EQ(g.index_at(x, b.top - d - 1), 0) << x;
@@ -337,8 +328,7 @@ TEST(GraphicsBar, TopAndBottomInEitherOrder) {
     const Bar b;
     Graphics g = chart_bar(b, true);
     Graphics swapped = chart_bar({b.left, b.bottom, b.right, b.top, b.depth}, true);
-    EXPECT_TRUE(std::equal(g.pixels().begin(), g.pixels().end(), swapped.pixels().begin(),
-                           swapped.pixels().end()));
+    EXPECT_TRUE(std::equal(g.pixels().begin(), g.pixels().end(), swapped.pixels().begin(), swapped.pixels().end()));
 }
 
 TEST(GraphicsBar, ReachingAboveTheTopEdgeIsClippedNotAnError) {
@@ -404,8 +394,7 @@ TEST(GraphicsFill, EachPatternPaintsItsBitmap) {
         const auto& rows = gfx::fill_pattern_rows(p);
         for (int y = 1; y < 31; ++y)
             for (int x = 1; x < 31; ++x)
-                ASSERT_EQ(g.index_at(x, y),
-                          (rows[static_cast<std::size_t>(y % 8)] & (0x80 >> (x % 8))) ? 14 : 0)
+                ASSERT_EQ(g.index_at(x, y), (rows[static_cast<std::size_t>(y % 8)] & (0x80 >> (x % 8))) ? 14 : 0)
                     << "pattern " << p << " at " << x << "," << y;
     }
     EXPECT_EQ(gfx::fill_pattern_rows(gfx::kEmptyFill), (std::array<std::uint8_t, 8>{}));
@@ -457,9 +446,8 @@ TEST(GraphicsColours, BackgroundChangeShowsAtOnce) {
 }
 
 TEST(GraphicsColours, PcPalette) {
-    const std::uint32_t want[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                    0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                    0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    const std::uint32_t want[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     for (int c = 0; c < 16; ++c) EXPECT_EQ(gfx::pc_rgb(c), want[c]) << c;
 }
 
@@ -487,11 +475,8 @@ TEST(GraphicsText, AdvancesEightPixelsPerCharacter) {
         int advance;
     };
     const Case cases[] = {
-        {"9", 8},
-        {"100 -", 40},
-        {"Percent of Combination to Daily Requirement", 43 * 8},
-        {"", 0},
-        {"caf\xC3\xA9", 32},  // UTF-8: four characters, five bytes
+        {"9", 8},          {"100 -", 40},       {"Percent of Combination to Daily Requirement", 43 * 8},
+        {"", 0},           {"caf\xC3\xA9", 32},  // UTF-8: four characters, five bytes
         {"  With:  ", 72},
     };
     for (const Case& c : cases) {
@@ -567,8 +552,7 @@ TEST(Font8x8, HasEveryPrintableAsciiCharacter) {
     for (char32_t c = 0x20; c < 0x7F; ++c) {
         EXPECT_TRUE(font8x8_has(c)) << static_cast<int>(c);
         const auto& rows = font8x8_glyph(c).rows;
-        const bool blank =
-            std::all_of(rows.begin(), rows.end(), [](std::uint8_t r) { return r == 0; });
+        const bool blank = std::all_of(rows.begin(), rows.end(), [](std::uint8_t r) { return r == 0; });
         EXPECT_EQ(blank, c == U' ') << static_cast<int>(c);
     }
     // Distinct glyphs for characters that are easily confused.

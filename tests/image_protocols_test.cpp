@@ -2,10 +2,10 @@
 // carry an image to the terminal.
 #include "platform/terminal/image_protocols.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/case_name.h"
 

@@ -1,8 +1,8 @@
 // The key decoder: bytes arriving at given times in, keys out.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/terminal/keys.h"
 

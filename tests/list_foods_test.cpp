@@ -1,6 +1,7 @@
+#include "analysis/list_foods.h"
+
 #include <gtest/gtest.h>
 
-#include "analysis/list_foods.h"
 #include "app/shell.h"
 #include "support/harness.h"
 
@@ -62,7 +63,8 @@ TEST_F(ListFoods, GroupsListTheirFoodsAndPromptFollowsOneBlankRow) {
         }
         EXPECT_EQ(textRow(t, c.count + 1), std::string(78, ' ')) << c.typed;
         EXPECT_EQ(textRow(t, c.count + 2).substr(0, 47), "  PRESS 'e' to END; PRESS SPACE BAR TO CONTINUE")
-            << c.typed << "\n" << t.dump();
+            << c.typed << "\n"
+            << t.dump();
     }
 }
 
@@ -71,7 +73,10 @@ TEST_F(ListFoods, ListingLineLayout) {
     h.run([&] { listFoods(h.rt); });
     // A blank, the name in 16, a blank, the letter right-aligned in 3, a
     // blank, the serving in 54; the window's last two columns stay blank.
-    EXPECT_EQ(textRow(h, 1), " tuna             " "  f " + pad("canned in oil, drained, 5/8 cup, 3 1/2 oz", 54) + "  ");
+    EXPECT_EQ(textRow(h, 1),
+              " tuna             "
+              "  f " +
+                  pad("canned in oil, drained, 5/8 cup, 3 1/2 oz", 54) + "  ");
 }
 
 TEST_F(ListFoods, EndPromptKeys) {

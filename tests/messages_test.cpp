@@ -1,11 +1,11 @@
 // Error texts: the shipped message file and the lookup.
 #include "platform/files/messages.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <cctype>
 #include <sstream>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/files/errors.h"
 #include "support/temp_dir.h"
@@ -16,8 +16,8 @@ namespace {
 const std::string kShipped = std::string(DIETRAK_SOURCE_DIR) + "/data/ORVANE.ERR";
 
 // Every number the program can raise.
-const int kRaised[] = {1010, 1030, 1101, 1102, 1103, 1104, 1106, 1109, 1202, 1203, 1209, 1210, 1601, 1701,
-                       1702, 1703, 1704, 1705, 1710, 1711, 1712, 7002, 7003, 7004, 7005, 7008, 7031, 7039, 7080};
+const int kRaised[] = {1010, 1030, 1101, 1102, 1103, 1104, 1106, 1109, 1202, 1203, 1209, 1210, 1601, 1701, 1702,
+                       1703, 1704, 1705, 1710, 1711, 1712, 7002, 7003, 7004, 7005, 7008, 7031, 7039, 7080};
 
 TEST(ShippedMessages, HaveATextForEveryNumberTheProgramRaises) {
     for (int number : kRaised) {

@@ -1,13 +1,13 @@
 // The installed program's data directory and the notes directory made ready.
 #include "platform/files/notes_home.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <ostream>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 
@@ -27,7 +27,7 @@ struct DataDirCase {
     const char* what;
     std::vector<std::string> dirs;
     const char* executable;
-    const char* link;  // a symbolic link to the executable, run in its place
+    const char* link;   // a symbolic link to the executable, run in its place
     const char* found;  // "" for none
 };
 
@@ -52,15 +52,16 @@ TEST_P(InstalledDataDir, IsShareDietrakBesideTheBinDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, InstalledDataDir,
-    ::testing::Values(DataDirCase{"Installed", {"usr/bin", "usr/share/dietrak"}, "usr/bin/dietrak", "", "usr/share/dietrak"},
-                      DataDirCase{"BuildDirectory", {"src/build", "src/data"}, "src/build/dietrak", "", ""},
-                      DataDirCase{"BinWithoutShare", {"opt/bin", "opt/share"}, "opt/bin/dietrak", "", ""},
-                      DataDirCase{"ShareUnderAnotherBin", {"x/tools", "x/share/dietrak"}, "x/tools/dietrak", "", ""},
-                      DataDirCase{"ReachedByALink",
-                                  {"p/bin", "p/share/dietrak", "home/bin"},
-                                  "p/bin/dietrak",
-                                  "home/bin/dt",
-                                  "p/share/dietrak"}),
+    ::testing::Values(
+        DataDirCase{"Installed", {"usr/bin", "usr/share/dietrak"}, "usr/bin/dietrak", "", "usr/share/dietrak"},
+        DataDirCase{"BuildDirectory", {"src/build", "src/data"}, "src/build/dietrak", "", ""},
+        DataDirCase{"BinWithoutShare", {"opt/bin", "opt/share"}, "opt/bin/dietrak", "", ""},
+        DataDirCase{"ShareUnderAnotherBin", {"x/tools", "x/share/dietrak"}, "x/tools/dietrak", "", ""},
+        DataDirCase{"ReachedByALink",
+                    {"p/bin", "p/share/dietrak", "home/bin"},
+                    "p/bin/dietrak",
+                    "home/bin/dt",
+                    "p/share/dietrak"}),
     [](const ::testing::TestParamInfo<DataDirCase>& p) { return std::string(p.param.what); });
 
 TEST(InstalledDataDir, NoneForAMissingExecutable) { EXPECT_EQ(installed_data_dir("/nonexistent/bin/dietrak"), ""); }
@@ -92,26 +93,26 @@ TEST_P(PrepareNotesDir, MakesItReadyOrSaysWhyNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, PrepareNotesDir,
-    ::testing::Values(
-        PrepareCase{"Existing", [](const TempDir& r) { fs::create_directory(r / "notes"); }, "notes", ""},
-        PrepareCase{"AFile", [](const TempDir& r) { write_bytes(r / "notes", "x"); }, "notes", "is not a directory"},
-        PrepareCase{"ReadOnly",
-                    [](const TempDir& r) {
-                        fs::create_directory(r / "notes");
-                        chmod((r / "notes").c_str(), 0555);
-                    },
-                    "notes", "may not be written"},
-        PrepareCase{"UnderAFile", [](const TempDir& r) { write_bytes(r / "file", "x"); }, "file/notes",
-                    "cannot be created: Not a directory"},
-        // The parents made on the way are taken back.
-        PrepareCase{"NameTooLongBelowNewParents", [](const TempDir&) {}, "a/b/" + std::string(300, 'x'),
-                    "cannot be created: File name too long"},
-        PrepareCase{"UnderAReadOnlyParent",
-                    [](const TempDir& r) {
-                        fs::create_directory(r / "locked");
-                        chmod((r / "locked").c_str(), 0555);
-                    },
-                    "locked/notes", "cannot be created"}),
+    ::testing::Values(PrepareCase{"Existing", [](const TempDir& r) { fs::create_directory(r / "notes"); }, "notes", ""},
+                      PrepareCase{"AFile", [](const TempDir& r) { write_bytes(r / "notes", "x"); }, "notes",
+                                  "is not a directory"},
+                      PrepareCase{"ReadOnly",
+                                  [](const TempDir& r) {
+                                      fs::create_directory(r / "notes");
+                                      chmod((r / "notes").c_str(), 0555);
+                                  },
+                                  "notes", "may not be written"},
+                      PrepareCase{"UnderAFile", [](const TempDir& r) { write_bytes(r / "file", "x"); }, "file/notes",
+                                  "cannot be created: Not a directory"},
+                      // The parents made on the way are taken back.
+                      PrepareCase{"NameTooLongBelowNewParents", [](const TempDir&) {}, "a/b/" + std::string(300, 'x'),
+                                  "cannot be created: File name too long"},
+                      PrepareCase{"UnderAReadOnlyParent",
+                                  [](const TempDir& r) {
+                                      fs::create_directory(r / "locked");
+                                      chmod((r / "locked").c_str(), 0555);
+                                  },
+                                  "locked/notes", "cannot be created"}),
     [](const ::testing::TestParamInfo<PrepareCase>& p) { return std::string(p.param.what); });
 
 TEST(PrepareNotesDir, CreatesTheParentsAndTheDirectoryPrivate) {

@@ -2,13 +2,13 @@
 // texts as characters in their cells, and the sixel image.
 #include "platform/graphics/page_cells.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/files/unicode.h"
 #include "support/grid_text.h"
@@ -82,9 +82,8 @@ TEST(PageCellsShapes, TwoColourPage) {
     const Grid grid = page_cells(g);
     for (int row = 0; row < kScreenRows; ++row)
         for (int col = 0; col < kScreenCols; ++col)
-            ASSERT_EQ(quarters(grid.at(row, col)), all(col < 40 ? gfx::kRed : gfx::kBlue))
-                << row << "," << col << "\n"
-                << screen_dump(grid);
+            ASSERT_EQ(quarters(grid.at(row, col)), all(col < 40 ? gfx::kRed : gfx::kBlue)) << row << "," << col << "\n"
+                                                                                           << screen_dump(grid);
 }
 
 TEST(PageCellsShapes, SplitsInsideACellBecomeBlockSymbols) {
@@ -115,9 +114,8 @@ TEST(PageCellsShapes, EveryPcColourKeepsItsName) {
     for (int c = 0; c < 16; ++c)
         for (int col = 5 * c; col < 5 * c + 5; ++col)
             for (int row : {0, 12, 24})
-                EXPECT_EQ(quarters(grid.at(row, col)), all(c))
-                    << "colour " << c << " at " << row << "," << col << "\n"
-                    << screen_dump(grid);
+                EXPECT_EQ(quarters(grid.at(row, col)), all(c)) << "colour " << c << " at " << row << "," << col << "\n"
+                                                               << screen_dump(grid);
 }
 
 TEST(PageCellsShapes, ThinLinesStayVisible) {
@@ -241,8 +239,7 @@ TEST(PageCellsText, TextsTakeTheDrawingColourOnThePageBackground) {
     EXPECT_EQ(grid.at(6, 1).attr, make_attr(gfx::kMagenta, gfx::kBlue));
     EXPECT_EQ(grid.at(1, 59).attr, make_attr(gfx::kMagenta, gfx::kBlue));
     EXPECT_EQ(grid.at(22, 9).attr, make_attr(gfx::kMagenta, gfx::kBlue));
-    EXPECT_EQ(grid.at(0, 0).attr, make_attr(gfx::kWhite, gfx::kBlue))
-        << "the colour it was written in";
+    EXPECT_EQ(grid.at(0, 0).attr, make_attr(gfx::kWhite, gfx::kBlue)) << "the colour it was written in";
 }
 
 TEST(PageCellsText, GlyphsLeaveNoFragmentsInNeighbouringCells) {
@@ -250,8 +247,7 @@ TEST(PageCellsText, GlyphsLeaveNoFragmentsInNeighbouringCells) {
     const Grid grid = page_cells(chart_texts());
     for (int col = 1; col < kScreenCols; ++col)
         EXPECT_EQ(quarters(grid.at(0, col)), all(gfx::kBlue)) << col << "\n" << screen_dump(grid);
-    for (int col = 16; col < 62; ++col)
-        EXPECT_EQ(quarters(grid.at(2, col)), all(gfx::kBlue)) << col;
+    for (int col = 16; col < 62; ++col) EXPECT_EQ(quarters(grid.at(2, col)), all(gfx::kBlue)) << col;
 }
 
 TEST(PageCellsText, BlanksOfATextLeaveTheShapesBeneath) {

@@ -3,12 +3,12 @@
 // PNG forms read back pixel for pixel.
 #include "platform/graphics/page_image.h"
 
-#include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "platform/graphics/font8x8.h"
 #include "platform/terminal/image_protocols.h"
@@ -261,7 +261,8 @@ TEST(PngImage, ReadsBackAsTheRaster) {
     for (int y = 0; y < 475; ++y) {
         ASSERT_EQ(rows[static_cast<std::size_t>(y) * stride], 0) << "filter";
         for (int x = 0; x < 801; ++x) {
-            const auto byte = static_cast<unsigned char>(rows[static_cast<std::size_t>(y) * stride + 1 + static_cast<std::size_t>(x / 2)]);
+            const auto byte = static_cast<unsigned char>(
+                rows[static_cast<std::size_t>(y) * stride + 1 + static_cast<std::size_t>(x / 2)]);
             ASSERT_EQ(x % 2 ? byte & 15 : byte >> 4, r.at(x, y)) << x << ", " << y;
         }
     }

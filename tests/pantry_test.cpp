@@ -90,9 +90,7 @@ TEST_F(Pantry, WidenedPositionLineReopensWhereTheCursorWas) {
     h.term.type("Q");
     h.term.keys({key::F(10)});
     h.term.keys({key::kEnter});
-    h.term.then([&] {
-        EXPECT_NE(h.dump().find("Line 2/3  Col 3 "), std::string::npos) << h.dump();
-    });
+    h.term.then([&] { EXPECT_NE(h.dump().find("Line 2/3  Col 3 "), std::string::npos) << h.dump(); });
     h.term.keys({key::kEsc});
     runPantry();
     EXPECT_EQ(h.dir.read("DIET"), "8    \nsQecond line\n");
@@ -125,8 +123,11 @@ TEST_F(Pantry, FilesWithExtensionsAreSavedWithoutPositionUnlessProtected) {
         {"GAME.EXE", plain, 0644, false},
         {"setup.ini", plain, 0644, false},
         {"run", "#!/bin/sh\necho hi\n", 0755, false},  // a script: a program here
-        {"tool", "\x7F" "ELF\x02\x01\x01", 0755, false},   // a binary
-        {"notes", plain, 0755, true},  // an execute bit alone (FAT, NTFS, WSL mounts)
+        {"tool",
+         "\x7F"
+         "ELF\x02\x01\x01",
+         0755, false},                   // a binary
+        {"notes", plain, 0755, true},    // an execute bit alone (FAT, NTFS, WSL mounts)
         {"Rdonly", plain, 0444, false},  // no write bit: for root too
     };
     for (const auto& c : cases) {
@@ -141,8 +142,7 @@ TEST_F(Pantry, FilesWithExtensionsAreSavedWithoutPositionUnlessProtected) {
         t.term.type(c.name.substr(0, 1));
         t.term.keys({key::kEnter});
         t.term.then([&] {
-            EXPECT_EQ(t.dump().find("read only  Line ") != std::string::npos, !c.written) << c.name << "\n"
-                                                                                          << t.dump();
+            EXPECT_EQ(t.dump().find("read only  Line ") != std::string::npos, !c.written) << c.name << "\n" << t.dump();
         });
         t.term.keys({key::ctrl(key::kHome), key::kEnd});
         t.term.type("!");
@@ -172,9 +172,7 @@ TEST_F(Pantry, ANoteChangedOnDiskAsksBeforeItIsOverwritten) {
     h.term.type("!");
     h.term.then([&] { h.dir.write("DIET", "20          \ntheirs, longer\n"); });
     h.term.keys({key::F(10)});
-    h.term.then([&] {
-        EXPECT_EQ(h.cells(18, 1, 42), "changed by another program: overwrite? Y/N") << h.dump();
-    });
+    h.term.then([&] { EXPECT_EQ(h.cells(18, 1, 42), "changed by another program: overwrite? Y/N") << h.dump(); });
     h.term.keys({'n'});
     h.term.then([&] {
         EXPECT_EQ(h.cells(18, 1, 59), "Not saved: the file on disk is as the other program left it") << h.dump();
@@ -227,10 +225,14 @@ TEST_F(Pantry, HeadingKinds) {
         int heading;  // 0: none, the editor in window 13
     };
     const Case cases[] = {
-        {"/home/u/FOODS/RECIPE1", win::kRecipeHeading}, {"/home/u/FOODS/recipe1", win::kRecipeHeading},
-        {"/home/u/FOODS/RECORD3", win::kRecordHeading}, {"/home/u/FOODS/COMBO02", win::kComboHeading},
-        {"/home/u/FOODS/EXTRA", win::kExtraHeading},    {"/home/u/FOODS/DIET", 0},
-        {"/home/u/RECIPES/A", win::kRecipeHeading},     {"RECIPE", 0},
+        {"/home/u/FOODS/RECIPE1", win::kRecipeHeading},
+        {"/home/u/FOODS/recipe1", win::kRecipeHeading},
+        {"/home/u/FOODS/RECORD3", win::kRecordHeading},
+        {"/home/u/FOODS/COMBO02", win::kComboHeading},
+        {"/home/u/FOODS/EXTRA", win::kExtraHeading},
+        {"/home/u/FOODS/DIET", 0},
+        {"/home/u/RECIPES/A", win::kRecipeHeading},
+        {"RECIPE", 0},
         {"/x/COMBO", win::kComboHeading},
     };
     for (const auto& c : cases) {
@@ -256,15 +258,15 @@ TEST_F(Pantry, PositionLineRules) {
     };
     const Case cases[] = {
         {"20          \nx", 345, "345         \nx"},
-        {"20       \nx", 345, "345      \nx"},   // exactly fits: digits and four blanks
-        {"20\nx", 345, "350    \nx"},            // widened by five, the position too
-        {" 20 \r\nx", 5, "6    \r\nx"},          // widened, line end kept
-        {"notes\nx", 345, "notes\nx"},           // no number: left out
+        {"20       \nx", 345, "345      \nx"},  // exactly fits: digits and four blanks
+        {"20\nx", 345, "350    \nx"},           // widened by five, the position too
+        {" 20 \r\nx", 5, "6    \r\nx"},         // widened, line end kept
+        {"notes\nx", 345, "notes\nx"},          // no number: left out
         {"", 3, ""},
-        {"12", 9, "13    "},                     // no line end at all: widened like any
-        {"12", 2, "2    "},                      // the cursor on the first line stays
+        {"12", 9, "13    "},  // no line end at all: widened like any
+        {"12", 2, "2    "},   // the cursor on the first line stays
         {"3\nsQecond line\n", 4, "8    \nsQecond line\n"},
-        {"7\nx", 9997, "10005    \nx"},          // the widening adds a digit: once more
+        {"7\nx", 9997, "10005    \nx"},  // the widening adds a digit: once more
     };
     for (const auto& c : cases) EXPECT_EQ(withPositionLine(c.text, c.position), c.saved) << c.text;
     EXPECT_EQ(startPosition("20          "), "20          ");
@@ -283,8 +285,8 @@ TEST_F(Pantry, ASaveInPiecesWritesTheSameFile) {
                 const std::string_view pieces[] = {whole.substr(0, cut1), whole.substr(cut1, cut2 - cut1),
                                                    whole.substr(cut2)};
                 saveEditedFile(h.rt, TextPieces(pieces), "NOTE", 0, position);
-                ASSERT_EQ(h.dir.read("NOTE"), withPositionLine(text, position)) << text << " cut at " << cut1
-                                                                               << ", " << cut2;
+                ASSERT_EQ(h.dir.read("NOTE"), withPositionLine(text, position))
+                    << text << " cut at " << cut1 << ", " << cut2;
             }
     // A file with an extension keeps its first line as it is.
     const std::string_view pieces[] = {"2", "0  \nx"};
@@ -301,7 +303,8 @@ TEST_F(Pantry, FullFileSystemKeepsOriginalAndShowsError) {
     const std::string original = "20          \n" + std::string(20000, 'b') + "\n";
     test::write_bytes(file, original);
     test::fill_up(h.dir.path().string() + "/small/filler");
-    EXPECT_EQ(test::raised_error([&] { saveEditedFile(h.rt, "20          \n" + std::string(30000, 'c') + "\n", file, 0, 13); }),
+    EXPECT_EQ(test::raised_error(
+                  [&] { saveEditedFile(h.rt, "20          \n" + std::string(30000, 'c') + "\n", file, 0, 13); }),
               7039);
     EXPECT_EQ(test::read_bytes(file), original);
 }

@@ -1,12 +1,12 @@
 #include "platform/editor/picker.h"
 
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/case_name.h"
 #include "support/harness.h"
@@ -107,24 +107,23 @@ TEST_P(PickerKeys, ChooseTheName) {
     EXPECT_EQ(pick("notes", "*."), full(std::string("notes/") + GetParam().chosen)) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PickerKeys,
-    ::testing::Values(KeysCase{"first by default", {}, "Alpha"},
-                      KeysCase{"a letter jumps", {'z'}, "zeta"},
-                      KeysCase{"a capital letter jumps alike", {'Z'}, "zeta"},
-                      KeysCase{"the same letter again goes on", {'b', 'b'}, "Beta"},
-                      KeysCase{"and round", {'b', 'b', 'b'}, "banana"},
-                      KeysCase{"the selected name's own letter", {'a'}, "Alpha"},
-                      KeysCase{"no name with that letter", {'q'}, "Alpha"},
-                      KeysCase{"Down and Up", {key::kDown, key::kDown, key::kUp}, "banana"},
-                      KeysCase{"Up at the top stays", {key::kUp}, "Alpha"},
-                      KeysCase{"Down at the bottom stays", {key::kEnd, key::kDown}, "zeta"},
-                      KeysCase{"End", {key::kEnd}, "zeta"},
-                      KeysCase{"Home", {key::kEnd, key::kHome}, "Alpha"},
-                      KeysCase{"PgDn stops at the last", {key::kPgDn}, "zeta"},
-                      KeysCase{"PgUp stops at the first", {key::kEnd, key::kPgUp}, "Alpha"},
-                      KeysCase{"Space does not jump", {' '}, "Alpha"}),
-    caseName<KeysCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, PickerKeys,
+                         ::testing::Values(KeysCase{"first by default", {}, "Alpha"},
+                                           KeysCase{"a letter jumps", {'z'}, "zeta"},
+                                           KeysCase{"a capital letter jumps alike", {'Z'}, "zeta"},
+                                           KeysCase{"the same letter again goes on", {'b', 'b'}, "Beta"},
+                                           KeysCase{"and round", {'b', 'b', 'b'}, "banana"},
+                                           KeysCase{"the selected name's own letter", {'a'}, "Alpha"},
+                                           KeysCase{"no name with that letter", {'q'}, "Alpha"},
+                                           KeysCase{"Down and Up", {key::kDown, key::kDown, key::kUp}, "banana"},
+                                           KeysCase{"Up at the top stays", {key::kUp}, "Alpha"},
+                                           KeysCase{"Down at the bottom stays", {key::kEnd, key::kDown}, "zeta"},
+                                           KeysCase{"End", {key::kEnd}, "zeta"},
+                                           KeysCase{"Home", {key::kEnd, key::kHome}, "Alpha"},
+                                           KeysCase{"PgDn stops at the last", {key::kPgDn}, "zeta"},
+                                           KeysCase{"PgUp stops at the first", {key::kEnd, key::kPgUp}, "Alpha"},
+                                           KeysCase{"Space does not jump", {' '}, "Alpha"}),
+                         caseName<KeysCase>);
 
 TEST_F(Picker, F4ChangesTheMask) {
     h.term.keys({key::F(4)});

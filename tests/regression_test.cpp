@@ -1,12 +1,12 @@
 // Faults found by fuzzing and soaking, each kept from coming back, and the
 // long-use soak in short.
-#include <chafa.h>
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <chafa.h>
+#include <gtest/gtest.h>
 
 #include "app/error_screen.h"
 #include "app/shell.h"
@@ -42,13 +42,12 @@ TEST(Regression, KeyDecoderDropsCharacterNumbersThatAreNotUnicode) {
         std::vector<Key> keys;
     };
     const Case cases[] = {
-        {"\x1b[1114112u", {}},            // one past U+10FFFF
-        {"\x1b[2000000;5u", {}},          // far beyond, with Ctrl
-        {"\x1b[55296u", {}},              // a surrogate
-        {"\x1b[27;1;57343~", {}},         // a surrogate, modifyOtherKeys form
-        {"\x1b[1114111u", {0x10FFFF}},    // the last character is still one
-        {"\x1b[233u", {U'é'}},
-        {"\x1b[55296ua", {'a'}},          // what follows is not lost
+        {"\x1b[1114112u", {}},                                   // one past U+10FFFF
+        {"\x1b[2000000;5u", {}},                                 // far beyond, with Ctrl
+        {"\x1b[55296u", {}},                                     // a surrogate
+        {"\x1b[27;1;57343~", {}},                                // a surrogate, modifyOtherKeys form
+        {"\x1b[1114111u", {0x10FFFF}},                           // the last character is still one
+        {"\x1b[233u", {U'é'}},         {"\x1b[55296ua", {'a'}},  // what follows is not lost
     };
     for (const Case& c : cases) EXPECT_EQ(decodeAll(c.bytes), c.keys) << c.bytes + 1;
 }
@@ -63,10 +62,8 @@ TEST(Regression, ShorterPositionBlanksTheRestOfALongerNumber) {
         std::string saved;
     };
     const Case cases[] = {
-        {"123456    \nrest", 7, "7         \nrest"},
-        {"    88888888\r\nrest", 5, "5           \r\nrest"},
-        {"1234567\t \nx", 3, "3      \t \nx"},
-        {"-12345678\n", 0, "0        \n"},
+        {"123456    \nrest", 7, "7         \nrest"}, {"    88888888\r\nrest", 5, "5           \r\nrest"},
+        {"1234567\t \nx", 3, "3      \t \nx"},       {"-12345678\n", 0, "0        \n"},
         {"20          \nx", 345, "345         \nx"},  // the ordinary case is as before
     };
     for (const Case& c : cases) {
@@ -113,11 +110,27 @@ TEST(Regression, CharacterCrBeforeALineEndReadsBackAsItself) {
     };
     const Case cases[] = {
         {"enter after a final CR", "abc\r", [](TextBuffer& t) { t.insert(t.end(), U"\n"); }, "abc\r\r\n"},
-        {"deleted up to a CR", "ab\rc\nx", [](TextBuffer& t) { t.erase({0, 3}, {0, 4}); }, "ab\r\r\nx"},
-        {"lines joined", "a\rb\nc\nd", [](TextBuffer& t) { t.erase({0, 2}, {1, 1}); }, "a\r\r\nd"},
-        {"block ending in CR", "x\ny\rz", [](TextBuffer& t) { t.insert({0, 1}, U"y\r"); }, "xy\r\r\ny\rz"},
+        {"deleted up to a CR", "ab\rc\nx",
+         [](TextBuffer& t) {
+             t.erase({0, 3}, {0, 4});
+         },
+         "ab\r\r\nx"},
+        {"lines joined", "a\rb\nc\nd",
+         [](TextBuffer& t) {
+             t.erase({0, 2}, {1, 1});
+         },
+         "a\r\r\nd"},
+        {"block ending in CR", "x\ny\rz",
+         [](TextBuffer& t) {
+             t.insert({0, 1}, U"y\r");
+         },
+         "xy\r\r\ny\rz"},
         {"CR LF file", "a\r\nb\r", [](TextBuffer& t) { t.insert(t.end(), U"\n"); }, "a\r\nb\r\r\n"},
-        {"CR inside a line stays", "a\rb\nc", [](TextBuffer& t) { t.insert({1, 1}, U"\n"); }, "a\rb\nc\n"},
+        {"CR inside a line stays", "a\rb\nc",
+         [](TextBuffer& t) {
+             t.insert({1, 1}, U"\n");
+         },
+         "a\rb\nc\n"},
     };
     for (const Case& c : cases) {
         TextBuffer t(c.bytes);
@@ -165,9 +178,7 @@ TEST(Regression, PrinterErrorOnTheErrorScreenDoesNotEndTheProgram) {
     Harness h;
     startUp(h.rt);
     h.term.keys({key::alt('p'), key::kEnter, key::kEsc, ' '});
-    const auto ending = h.run([&] {
-        error_trap([] { raise_error(1203); }, [&](int n) { errorScreen(h.rt, n); });
-    });
+    const auto ending = h.run([&] { error_trap([] { raise_error(1203); }, [&](int n) { errorScreen(h.rt, n); }); });
     EXPECT_FALSE(ending.script_ended);
     EXPECT_FALSE(ending.exit);
     EXPECT_TRUE(h.term.script_done());

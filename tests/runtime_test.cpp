@@ -176,7 +176,7 @@ TEST_F(RuntimeTest, ChooserStepsStopAtTheEndsOfTheirRanges) {
         int expected;
     };
     const Case cases[] = {
-        {0x70, key::kRight, 1, 0x70}, {0x70, key::kUp, 1, 0x70},   {0x0F, key::kDown, 1, 0x0F},
+        {0x70, key::kRight, 1, 0x70}, {0x70, key::kUp, 1, 0x70},    {0x0F, key::kDown, 1, 0x0F},
         {0x0F, key::kLeft, 1, 0x0F},  {0x10, key::kRight, 9, 0x70}, {0x7E, key::kDown, 5, 0x7F},
         {0x25, key::kLeft, 9, 0x05},  {0x25, key::kUp, 9, 0x20},
     };

@@ -1,9 +1,9 @@
 #include "support/screen_region.h"
 
+#include <string>
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-
-#include <string>
 
 #include "support/harness.h"
 
@@ -26,10 +26,12 @@ TEST(ScreenRegion, MatchesTextAndColours) {
     EXPECT_TRUE(region_matches(sample(), 2, 1, R"(
 abc |
 dé|
-)", R"(
+)",
+                               R"(
 mrmm
 mm
-)", kLegend));
+)",
+                               kLegend));
     EXPECT_TRUE(region_matches(sample(), 2, 1, "abc |\ndé|"));
     EXPECT_TRUE(region_matches(sample(), 2, 0, " a|"));  // the blanks of a fresh grid
 }
@@ -38,10 +40,12 @@ TEST(ScreenRegion, AFailurePrintsTheRegionReadyToPaste) {
     const auto result = region_matches(sample(), 2, 1, R"(
 abd |
 dé|
-)", R"(
+)",
+                                       R"(
 mmmm
 mm
-)", kLegend);
+)",
+                                       kLegend);
     ASSERT_FALSE(result);
     const std::string message = result.message();
     EXPECT_NE(message.find("  row 2: expected \"abd \" mmmm\n"

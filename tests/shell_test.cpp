@@ -39,7 +39,8 @@ TEST(MainMenu, RowsOfTheMenuInsideTheFrame) {
                                                 |
      Please enter your choice 1 through 6:      |
                                                 |
-)", R"(
+)",
+                        R"(
 mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
 mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
 mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
@@ -51,7 +52,8 @@ mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
 mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
 mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
 mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
-)", {{'m', 31}, {'h', 112}});
+)",
+                        {{'m', 31}, {'h', 112}});
     EXPECT_EQ(h.attr(0, 0), 27);
     EXPECT_EQ(h.term.cursor().row, 17);
     EXPECT_EQ(h.term.cursor().col, 58);
@@ -116,11 +118,13 @@ TEST(ErrorScreen, ShowsNumberAndMessageThenRestoresScreen) {
 Sorry; the error |
 1203 |
        has occured in your program|
-)", R"(
+)",
+                            R"(
 nnnnnnnnnnnnnnnnn
 nnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
-)", {{'n', 7}});
+)",
+                            {{'n', 7}});
         EXPECT_EQ(h.cells(10, 3, 40), "Make sure you are in the right directory");
         EXPECT_EQ(h.cells(19, 3, 46), "Make corrections and continue or rerun program");
         EXPECT_EQ(h.cells(21, 3, 31), "Press the Space Bar to Continue");
@@ -244,12 +248,12 @@ TEST(ColourPage, ChosenColoursAreWrittenAndWindowsRecreated) {
     Harness h;
     // Frame: foreground up by one; main: background up by one; heading:
     // Up stops at foreground 0, then Down.
-    h.term.keys({'1', ' ', ' ', ' ', ' ', ' ', key::kDown, key::kEnter, key::kRight, key::kEnter, key::kUp,
-                 key::kDown, key::kEnter});
+    h.term.keys({'1', ' ', ' ', ' ', ' ', ' ', key::kDown, key::kEnter, key::kRight, key::kEnter, key::kUp, key::kDown,
+                 key::kEnter});
     h.term.then([&] {
-        EXPECT_EQ(h.attr(0, 0), 28);        // frame of window 10
-        EXPECT_EQ(h.attr(1, 1), 0x2F);      // main windows
-        EXPECT_EQ(h.attr(8, 16), 0x71);     // the menu box in the new heading colour
+        EXPECT_EQ(h.attr(0, 0), 28);     // frame of window 10
+        EXPECT_EQ(h.attr(1, 1), 0x2F);   // main windows
+        EXPECT_EQ(h.attr(8, 16), 0x71);  // the menu box in the new heading colour
     });
     h.run([&] { runApplication(h.rt); });
     EXPECT_EQ(h.dir.read("colorcfg.dat"), "47\n28\n113\n");
@@ -258,18 +262,20 @@ TEST(ColourPage, ChosenColoursAreWrittenAndWindowsRecreated) {
 TEST(StartUp, ConfigurationFiles) {
     struct Case {
         const char* what;
-        std::string colours;  // "" = missing
-        std::string headings; // "" = missing
-        std::string expect_row;  // a text expected somewhere on the screen
+        std::string colours;      // "" = missing
+        std::string headings;     // "" = missing
+        std::string expect_row;   // a text expected somewhere on the screen
         std::optional<int> exit;  // nullopt: start-up succeeds
     };
     const std::string twelve = "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\n";
     const Case cases[] = {
         {"blanks and minus", " 30 \n-7\n112\n", twelve, "", std::nullopt},
-        {"DOS line ends and Ctrl-Z", "30\r\n7\r\n112\r\n\x1a", "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\nl\r\n\x1a", "", std::nullopt},
+        {"DOS line ends and Ctrl-Z", "30\r\n7\r\n112\r\n\x1a",
+         "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\nl\r\n\x1a", "", std::nullopt},
         {"letter after number", "30x\n7\n112\n", twelve, "Corrupted data in colorcfg.dat or headcfg.dat files", 1},
         {"two values", "30\n7\n", twelve, "Corrupted data in colorcfg.dat or headcfg.dat files", 1},
-        {"eleven headings", "30\n7\n112\n", "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\n", "Restore files from backup and rerun the program", 1},
+        {"eleven headings", "30\n7\n112\n", "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\n",
+         "Restore files from backup and rerun the program", 1},
         {"thirteen headings", "30\n7\n112\n", twelve + "m\n", "", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -45,7 +45,8 @@ TEST(RunShell, AShellThatCannotStartIs127) {
 // die of them while it waits, and must react to them again afterwards.
 TEST(RunShell, TheProgramIgnoresInterruptsWhileItWaits) {
     test::EnvGuard shell("SHELL", "/bin/sh");
-    struct sigaction mine {}, before {}, after {};
+    struct sigaction mine {
+    }, before{}, after{};
     mine.sa_handler = [](int) {};
     sigemptyset(&mine.sa_mask);
     sigaction(SIGINT, &mine, &before);
@@ -59,7 +60,8 @@ TEST(RunShell, TheProgramIgnoresInterruptsWhileItWaits) {
 
 TEST(RunShell, TheShellStartsWithDefaultSignals) {
     test::EnvGuard shell("SHELL", "/bin/sh");
-    struct sigaction ignore {}, old_term {};
+    struct sigaction ignore {
+    }, old_term{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGTERM, &ignore, &old_term);

@@ -1,12 +1,12 @@
 // Disk space and memory figures.
 #include "platform/files/sysinfo.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-#include <cmath>
 
 #include "support/temp_dir.h"
 

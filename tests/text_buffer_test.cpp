@@ -1,7 +1,5 @@
 #include "platform/editor/text_buffer.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <optional>
 #include <ostream>
@@ -9,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/unicode.h"
+#include <gtest/gtest.h>
 
+#include "platform/files/unicode.h"
 #include "support/case_name.h"
 
 namespace dt {
@@ -43,19 +42,19 @@ TEST_P(TextBufferRoundTrip, BytesComeBackAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, TextBufferRoundTrip,
-    ::testing::Values(
-        RoundTrip{"empty", "", TextEncoding::utf8, 1, 0},
-        RoundTrip{"no line end", "abc", TextEncoding::utf8, 1, 3},
-        RoundTrip{"LF", "ab\ncd\n", TextEncoding::utf8, 3, 6},
-        RoundTrip{"CR LF", "ab\r\ncd\r\n", TextEncoding::utf8, 3, 6},
-        RoundTrip{"mixed", "a\r\nb\nc\r\n", TextEncoding::utf8, 4, 6},
-        RoundTrip{"only line ends", "\n\r\n\n", TextEncoding::utf8, 4, 3},
-        RoundTrip{"lone CR is a character", "a\rb\r", TextEncoding::utf8, 1, 4},
-        RoundTrip{"NUL bytes", "a\0b\n\0"s, TextEncoding::utf8, 2, 5},
-        RoundTrip{"UTF-8 multibyte", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\n", TextEncoding::utf8, 2, 9},
-        RoundTrip{"code page 437", "\x82l\x82ment \xE1\r\n\xFF", TextEncoding::cp437, 2, 11},
-        RoundTrip{"truncated UTF-8 is code page 437", "ab\xC3", TextEncoding::cp437, 1, 3},
-        RoundTrip{"Ctrl-Z at the end", "x\n\x1A", TextEncoding::utf8, 2, 3}),
+    ::testing::Values(RoundTrip{"empty", "", TextEncoding::utf8, 1, 0},
+                      RoundTrip{"no line end", "abc", TextEncoding::utf8, 1, 3},
+                      RoundTrip{"LF", "ab\ncd\n", TextEncoding::utf8, 3, 6},
+                      RoundTrip{"CR LF", "ab\r\ncd\r\n", TextEncoding::utf8, 3, 6},
+                      RoundTrip{"mixed", "a\r\nb\nc\r\n", TextEncoding::utf8, 4, 6},
+                      RoundTrip{"only line ends", "\n\r\n\n", TextEncoding::utf8, 4, 3},
+                      RoundTrip{"lone CR is a character", "a\rb\r", TextEncoding::utf8, 1, 4},
+                      RoundTrip{"NUL bytes", "a\0b\n\0"s, TextEncoding::utf8, 2, 5},
+                      RoundTrip{"UTF-8 multibyte", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\n", TextEncoding::utf8, 2,
+                                9},
+                      RoundTrip{"code page 437", "\x82l\x82ment \xE1\r\n\xFF", TextEncoding::cp437, 2, 11},
+                      RoundTrip{"truncated UTF-8 is code page 437", "ab\xC3", TextEncoding::cp437, 1, 3},
+                      RoundTrip{"Ctrl-Z at the end", "x\n\x1A", TextEncoding::utf8, 2, 3}),
     test::caseName<RoundTrip>);
 
 TEST(TextBuffer, DecodesByEncoding) {
@@ -91,10 +90,10 @@ TEST(TextBuffer, NextStepsOverLineEnds) {
 struct Edit {
     const char* what;
     std::string before;
-    TextPos from, to;        // erase between them, then insert at the earlier
+    TextPos from, to;  // erase between them, then insert at the earlier
     std::u32string insert;
     std::string after;
-    TextPos cursor;          // where the insert leaves the cursor
+    TextPos cursor;  // where the insert leaves the cursor
 };
 
 [[maybe_unused]] void PrintTo(const Edit& c, std::ostream* os) { *os << c.what; }
@@ -118,12 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"split a line (LF)", "abcd\n", {0, 2}, {0, 2}, U"\n", "ab\ncd\n", {1, 0}},
         Edit{"split a line (CR LF)", "abcd\r\nz\r\n", {0, 2}, {0, 2}, U"\n", "ab\r\ncd\r\nz\r\n", {1, 0}},
         Edit{"several lines into one", "ac", {0, 1}, {0, 1}, U"1\n2\n3", "a1\n2\n3c", {2, 1}},
-        Edit{"new line ends take the first one's style", "a\r\nb\nc", {2, 1}, {2, 1}, U"\nd", "a\r\nb\nc\r\nd",
-             {3, 1}},
+        Edit{"new line ends take the first one's style", "a\r\nb\nc", {2, 1}, {2, 1}, U"\nd", "a\r\nb\nc\r\nd", {3, 1}},
         Edit{"the cut line keeps its own end", "ab\ncd\r\nef", {1, 1}, {1, 1}, U"\n", "ab\nc\nd\r\nef", {2, 0}},
         Edit{"join two lines", "ab\r\ncd\r\n", {0, 2}, {1, 0}, U"", "abcd\r\n", {0, 2}},
-        Edit{"erase across lines keeps the last one's end", "ab\ncd\r\nef\nz", {0, 1}, {2, 1}, U"", "af\nz",
-             {0, 1}},
+        Edit{"erase across lines keeps the last one's end", "ab\ncd\r\nef\nz", {0, 1}, {2, 1}, U"", "af\nz", {0, 1}},
         Edit{"erase backwards is the same", "abc\ndef", {1, 1}, {0, 1}, U"", "aef", {0, 1}},
         Edit{"erase everything", "a\nb\n", {0, 0}, {2, 0}, U"", "", {0, 0}},
         Edit{"insert into an empty text", "", {0, 0}, {0, 0}, U"x\ny", "x\ny", {1, 1}}),
@@ -194,13 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Find{"exact case skips SALT", U"salt", {0, 5}, false, TextPos{2, 3}, false},
                       Find{"either case finds SALT", U"salt", {0, 5}, true, TextPos{1, 0}, false},
                       Find{"round from the end", U"one", {1, 0}, false, TextPos{0, 0}, true},
-                      Find{"round to an earlier place on the same line", U"no", {2, 1}, false, TextPos{2, 0},
-                           true},
+                      Find{"round to an earlier place on the same line", U"no", {2, 1}, false, TextPos{2, 0}, true},
                       Find{"absent", U"pepper", {0, 0}, true, std::nullopt, false},
                       Find{"empty needle finds nothing", U"", {0, 0}, true, std::nullopt, false},
                       Find{"no match across a line end", U"salt\nSALT", {0, 0}, true, std::nullopt, false},
-                      Find{"needle longer than every line", U"one salt SALT two", {0, 0}, true, std::nullopt,
-                           false}),
+                      Find{"needle longer than every line", U"one salt SALT two", {0, 0}, true, std::nullopt, false}),
     test::caseName<Find>);
 
 TEST(TextBuffer, LongLineEditsStayInPlace) {
@@ -213,7 +208,6 @@ TEST(TextBuffer, LongLineEditsStayInPlace) {
     EXPECT_EQ(b.size(), (1u << 20) + 5);
     EXPECT_EQ(b.line(1), U"end");
 }
-
 
 // --- The model against a plain one ---------------------------------------------
 
@@ -260,7 +254,7 @@ struct Differential {
     unsigned seed;
     std::size_t start_bytes;  // the size of the text read in
     std::size_t longest_insert;
-    bool code_page;           // the text read in holds bytes that are not UTF-8
+    bool code_page;  // the text read in holds bytes that are not UTF-8
 };
 
 [[maybe_unused]] void PrintTo(const Differential& c, std::ostream* os) { *os << c.what; }
@@ -273,8 +267,8 @@ TEST_P(TextBufferDifferential, AgreesWithAPlainString) {
     std::mt19937 rng(c.seed);
     auto below = [&](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng() % n); };
 
-    const std::vector<std::string> pieces = {"a", "b", "Z", " ", "\t", "\r", "\n", "\n", "\r\n", "\r\r\n",
-                                             "\0"s, "salt ", "\xC3\xA9", "\xE2\x82\xAC"};
+    const std::vector<std::string> pieces = {"a",  "b",    "Z",      " ",   "\t",    "\r",       "\n",
+                                             "\n", "\r\n", "\r\r\n", "\0"s, "salt ", "\xC3\xA9", "\xE2\x82\xAC"};
     std::string bytes;
     while (bytes.size() < c.start_bytes) bytes += pieces[below(pieces.size())];
     if (c.code_page) bytes += "\x82";
@@ -360,16 +354,16 @@ TEST_P(TextBufferDifferential, AgreesWithAPlainString) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Seeds, TextBufferDifferential,
-    ::testing::Values(Differential{"small UTF-8", 1, 40, 10, false}, Differential{"small code page", 2, 40, 10, true},
-                      Differential{"empty start", 3, 0, 10, false},
-                      Differential{"many blocks", 4, 70000, 200, false},
-                      Differential{"many blocks, code page", 5, 70000, 200, true},
-                      Differential{"inserts that split blocks", 6, 20000, 90000, false},
-                      Differential{"inserts that split blocks, code page", 7, 20000, 90000, true},
-                      Differential{"mid-size", 8, 5000, 3000, false}),
-    test::caseName<Differential>);
+INSTANTIATE_TEST_SUITE_P(Seeds, TextBufferDifferential,
+                         ::testing::Values(Differential{"small UTF-8", 1, 40, 10, false},
+                                           Differential{"small code page", 2, 40, 10, true},
+                                           Differential{"empty start", 3, 0, 10, false},
+                                           Differential{"many blocks", 4, 70000, 200, false},
+                                           Differential{"many blocks, code page", 5, 70000, 200, true},
+                                           Differential{"inserts that split blocks", 6, 20000, 90000, false},
+                                           Differential{"inserts that split blocks, code page", 7, 20000, 90000, true},
+                                           Differential{"mid-size", 8, 5000, 3000, false}),
+                         test::caseName<Differential>);
 
 // A text read in is not copied while it is not edited, and a borrowed one
 // reads as the same text.

@@ -1,9 +1,9 @@
 // The text helpers, on byte texts and character texts alike.
 #include "platform/files/text.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+
+#include <gtest/gtest.h>
 
 namespace dt {
 namespace {

@@ -96,7 +96,7 @@ TEST_F(Utilities, FindPatternsWritesOneEncodingIntoPattern) {
     struct Case {
         const char* what;
         std::optional<std::string> pattern;  // what "pattern" holds before; none: missing
-        bool cp437;                           // the encoding of the edited text
+        bool cp437;                          // the encoding of the edited text
         std::u32string text;
         std::string added;  // what the run adds, or "" when it is refused
     };
@@ -117,7 +117,8 @@ TEST_F(Utilities, FindPatternsWritesOneEncodingIntoPattern) {
         if (c.added.empty()) {
             t.term.then([&] {
                 EXPECT_NE(t.dump().find("Not written: 'pattern' is in code page 437, which"), std::string::npos)
-                    << c.what << "\n" << t.dump();
+                    << c.what << "\n"
+                    << t.dump();
                 EXPECT_NE(t.dump().find("cannot hold '€', found in an excerpt."), std::string::npos) << t.dump();
             });
         }
@@ -132,9 +133,8 @@ TEST_F(Utilities, FindPatternsWritesOneEncodingIntoPattern) {
 
 TEST_F(Utilities, TransferEchoLogRefusesWhenMissingOrTaken) {
     // Missing log: the refusal at once (its last line scrolls the window once).
-    h.term.then([&] {
-        EXPECT_EQ(h.cells(11, 9, 55), " Either file orvane.log does not exist in directory or ") << h.dump();
-    });
+    h.term.then(
+        [&] { EXPECT_EQ(h.cells(11, 9, 55), " Either file orvane.log does not exist in directory or ") << h.dump(); });
     h.term.keys({' '});
     hook(2);
     // A name that exists: refused, both files kept.

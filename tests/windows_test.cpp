@@ -200,14 +200,18 @@ TEST(Windows, RunTimeErrors) {
         {"absent window", [](WindowManager& w) { w.select_window(5); }, err::kNoSuchWindow},
         {"switch to absent", [](WindowManager& w) { w.switch_window(5); }, err::kNoSuchWindow},
         {"off the screen", [](WindowManager& w) { w.open_window(3, 7, 7, U"", 20, 0, 6, 80); }, err::kWindowGeometry},
-        {"cursor row", [](WindowManager& w) {
+        {"cursor row",
+         [](WindowManager& w) {
              w.open_window(4, 7, 7, U"", 1, 1, 3, 78);
              w.set_cursor(1, 0);
-         }, err::kCursorOutside},
-        {"cursor column", [](WindowManager& w) {
+         },
+         err::kCursorOutside},
+        {"cursor column",
+         [](WindowManager& w) {
              w.open_window(4, 7, 7, U"", 1, 1, 3, 78);
              w.set_cursor(0, 76);
-         }, err::kCursorOutside},
+         },
+         err::kCursorOutside},
     };
     for (const auto& c : cases) {
         WindowManager w;

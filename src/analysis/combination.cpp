@@ -61,19 +61,28 @@ bool isExcluded(const FoodRecord& food, const std::array<std::string, 6>& exclus
 RunningTotals runningTotals(const FoodRecord& first, const FoodRecord& second) {
     const double credit = complementBonus(proteinEfficiency(first, second), first.group, second.group,
                                           first.complementProtein, second.complementProtein);
-    return {(first.protein + second.protein) + credit, first.calories + second.calories,
-            first.sodium + second.sodium,            first.cholesterol + second.cholesterol,
-            first.fiber + second.fiber,              first.fat + second.fat};
+    return {(first.protein + second.protein) + credit, first.calories + second.calories, first.sodium + second.sodium,
+            first.cholesterol + second.cholesterol,    first.fiber + second.fiber,       first.fat + second.fat};
 }
 
 ResultLine firstFoodLine(const FoodRecord& f) {
-    return {f.name,     f.group, f.protein,     proteinEfficiency(f), f.calories, f.fat, fatShare(f.fat, f.calories),
-            f.pms,      f.cholesterol, f.sodium, f.fiber};
+    return {
+        f.name,        f.group,  f.protein, proteinEfficiency(f), f.calories, f.fat, fatShare(f.fat, f.calories), f.pms,
+        f.cholesterol, f.sodium, f.fiber};
 }
 
 ResultLine secondFoodLine(const FoodRecord& first, const FoodRecord& second, const RunningTotals& t) {
-    return {second.name, second.group, t.protein, proteinEfficiency(first, second), t.calories, t.fat,
-            fatShare(t.fat, t.calories), second.pms, t.cholesterol, t.sodium, t.fiber};
+    return {second.name,
+            second.group,
+            t.protein,
+            proteinEfficiency(first, second),
+            t.calories,
+            t.fat,
+            fatShare(t.fat, t.calories),
+            second.pms,
+            t.cholesterol,
+            t.sodium,
+            t.fiber};
 }
 
 ResultLine candidateLine(const FoodRecord& first, const FoodRecord& second, const RunningTotals& t,
@@ -97,9 +106,7 @@ bool checkEscape(Runtime& rt) {
     return k && *k == key::kEsc;
 }
 
-FoodRecord firstFoodOf(const FoodEntry& entry) {
-    return findByName(entry.firstName).value_or(kFoodTable[0]);
-}
+FoodRecord firstFoodOf(const FoodEntry& entry) { return findByName(entry.firstName).value_or(kFoodTable[0]); }
 
 AnalysisOutcome analyseFoods(Runtime& rt, const FoodEntry& entry) {
     openResultScreen(rt);

@@ -25,8 +25,7 @@ std::optional<FoodRecord> readFood(Runtime& rt, std::string_view prompt) {
 bool readExclusions(Runtime& rt, int first, std::array<std::string, 6>& exclusions) {
     rt.set_cursor(1, 1);
     for (int i = first; i < first + 3; ++i) {
-        rt.write_text((i == first ? "Exclude Grp" : " Exclude Grp") + std::to_string(i + 1) +
-                      " (m,d,l,g,v,s,a,n): ");
+        rt.write_text((i == first ? "Exclude Grp" : " Exclude Grp") + std::to_string(i + 1) + " (m,d,l,g,v,s,a,n): ");
         const auto answer = rt.read_line();
         if (!answer) return false;
         exclusions[static_cast<std::size_t>(i)] = to_lower(*answer);

@@ -1,9 +1,10 @@
 // "List Foods": an explanation of the amounts and groups, then the foods of
 // one listing group with their servings.
+#include "analysis/list_foods.h"
+
 #include <string>
 #include <string_view>
 
-#include "analysis/list_foods.h"
 #include "app/shell.h"
 #include "app/window_table.h"
 #include "food/food_table.h"

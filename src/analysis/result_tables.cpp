@@ -10,8 +10,8 @@ constexpr std::string_view kFirstFoodFormat = " %-16  %1   %4.1f%5.1f %4f %3  %2
 constexpr std::string_view kLineFormat = " %-16  %1   %4.1f%5.1f %4f %3  %2.2f %11 %3f   %4f  %3";
 
 void writeLine(Runtime& rt, std::string_view format, const ResultLine& l) {
-    rt.write_formatted(format, l.name, l.group, l.protein, l.proEf, l.calories, l.fat, l.fatShare, l.pms,
-                       l.cholesterol, l.sodium, l.fiber);
+    rt.write_formatted(format, l.name, l.group, l.protein, l.proEf, l.calories, l.fat, l.fatShare, l.pms, l.cholesterol,
+                       l.sodium, l.fiber);
 }
 
 }  // namespace

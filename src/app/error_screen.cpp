@@ -1,8 +1,9 @@
 // The two screens that show a run-time error: the large one of the error
 // traps and the small one over the editor and the directory picker.
+#include "app/error_screen.h"
+
 #include <string_view>
 
-#include "app/error_screen.h"
 #include "app/window_table.h"
 #include "include/globalfd.h"
 #include "platform/files/errors.h"

@@ -1,10 +1,11 @@
 // "List Instructions": five pages of the user's guide, each ending with a
 // prompt that counts "of 6"; the colour page is the sixth.
+#include "app/instructions.h"
+
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "app/instructions.h"
 #include "app/shell.h"
 #include "app/window_table.h"
 #include "include/globalfd.h"

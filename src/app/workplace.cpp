@@ -1,10 +1,10 @@
 #include "app/workplace.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "include/globalfd.h"
 #include "platform/files/files.h"
@@ -19,8 +19,8 @@ std::string enterWorkplace(const std::string& executable) {
     if (data.empty()) return {};
     const std::string dir = notes_dir();
     const char* own = std::getenv("DIETRAK_HOME");
-    const std::string named =
-        "the notes directory" + (dir.empty() ? "" : " " + dir) + (own != nullptr && *own != '\0' ? " (DIETRAK_HOME)" : "");
+    const std::string named = "the notes directory" + (dir.empty() ? "" : " " + dir) +
+                              (own != nullptr && *own != '\0' ? " (DIETRAK_HOME)" : "");
     if (const std::string why = prepare_notes_dir(dir); !why.empty()) return "dietrak: " + named + " " + why;
     copy_missing_files(data, dir);
     if (chdir(dir.c_str()) != 0) return "dietrak: " + named + " cannot be entered: " + std::strerror(errno);

@@ -96,7 +96,7 @@ void setChartColours(Graphics& g, int driver) {
         int driver, pattern, fill, background, colour;  // -1: unchanged
     };
     static constexpr Row kRows[] = {
-        {gfx::kCga, 9, 2, 3, -1},      {gfx::kMcga, 9, 2, 3, -1},     {gfx::kAtt400, 9, 2, 3, -1},
+        {gfx::kCga, 9, 2, 3, -1},      {gfx::kMcga, 9, 2, 3, -1},    {gfx::kAtt400, 9, 2, 3, -1},
         {gfx::kHercMono, 9, 2, -1, 7}, {gfx::kEgaMono, 9, 7, -1, 7}, {gfx::kEga, 9, 2, 1, 3},
         {gfx::kVga, 9, 2, 1, 5},
     };

@@ -29,14 +29,12 @@ constexpr std::size_t countListGroup(std::string_view g) {
 }
 
 constexpr bool wellFormed(const FoodRecord& f) {
-    return f.code.size() == 3 && std::ranges::all_of(f.code, isLowerOrDigit) &&
-           !f.name.empty() && f.name.size() <= 16 && std::ranges::none_of(f.name, isUpper) &&
-           isAminoScore(f.amino1) && isAminoScore(f.amino2) && isAminoScore(f.amino3) &&
-           isAminoScore(f.amino4) && isGroup(f.group) && isCredit(f.complementProtein) &&
-           !f.pms.empty() && f.pms.size() <= 11 && !f.serving.empty() && f.serving.size() <= 54 &&
-           (f.listGroup == f.group || (f.listGroup == "f" && f.group == "m")) &&
-           f.calories > 0 && f.protein >= 0 && f.sodium >= 0 && f.cholesterol >= 0 && f.fiber >= 0 &&
-           f.fat >= 0;
+    return f.code.size() == 3 && std::ranges::all_of(f.code, isLowerOrDigit) && !f.name.empty() &&
+           f.name.size() <= 16 && std::ranges::none_of(f.name, isUpper) && isAminoScore(f.amino1) &&
+           isAminoScore(f.amino2) && isAminoScore(f.amino3) && isAminoScore(f.amino4) && isGroup(f.group) &&
+           isCredit(f.complementProtein) && !f.pms.empty() && f.pms.size() <= 11 && !f.serving.empty() &&
+           f.serving.size() <= 54 && (f.listGroup == f.group || (f.listGroup == "f" && f.group == "m")) &&
+           f.calories > 0 && f.protein >= 0 && f.sodium >= 0 && f.cholesterol >= 0 && f.fiber >= 0 && f.fat >= 0;
 }
 
 constexpr bool namesUnique() {
@@ -63,16 +61,15 @@ static_assert(kFoods.front().name == "tuna" && kFoods.back().name == "lamb");
 
 static_assert(kBlank.code.empty() && kBlank.name.empty() && kBlank.amino1 == 0 && kBlank.amino2 == 0 &&
               kBlank.amino3 == 0 && kBlank.amino4 == 0 && kBlank.group == " " && kBlank.protein == 0 &&
-              kBlank.calories == 1 && kBlank.complementProtein == 0 && kBlank.sodium == 0 &&
-              kBlank.cholesterol == 0 && kBlank.pms == " " && kBlank.fiber == 0 && kBlank.fat == 0 &&
-              kBlank.listGroup.empty() && kBlank.serving.empty());
+              kBlank.calories == 1 && kBlank.complementProtein == 0 && kBlank.sodium == 0 && kBlank.cholesterol == 0 &&
+              kBlank.pms == " " && kBlank.fiber == 0 && kBlank.fat == 0 && kBlank.listGroup.empty() &&
+              kBlank.serving.empty());
 
 static_assert(namesUnique());
 static_assert(codesUniqueButCra());
 
-static_assert(countGroup("m") == 28 && countGroup("d") == 15 && countGroup("l") == 12 &&
-              countGroup("g") == 12 && countGroup("v") == 11 && countGroup("n") == 8 &&
-              countGroup("s") == 4 && countGroup("a") == 3);
+static_assert(countGroup("m") == 28 && countGroup("d") == 15 && countGroup("l") == 12 && countGroup("g") == 12 &&
+              countGroup("v") == 11 && countGroup("n") == 8 && countGroup("s") == 4 && countGroup("a") == 3);
 static_assert(countListGroup("f") == 15 && countListGroup("m") == 13 && countListGroup("d") == 15 &&
               countListGroup("l") == 12 && countListGroup("g") == 12 && countListGroup("v") == 11 &&
               countListGroup("n") == 8 && countListGroup("s") == 4 && countListGroup("a") == 3);

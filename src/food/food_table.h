@@ -18,15 +18,15 @@ struct FoodRecord {
     double amino2;
     double amino3;
     double amino4;
-    std::string_view group;    // analysis group letter, what exclusions compare
-    double protein;            // g
-    double calories;           // kcal
-    double complementProtein;  // g credited when the food complements another
-    double sodium;             // mg
-    double cholesterol;        // mg
-    std::string_view pms;      // poly/mono/saturated fat in g, for display only
-    double fiber;              // g
-    double fat;                // g
+    std::string_view group;      // analysis group letter, what exclusions compare
+    double protein;              // g
+    double calories;             // kcal
+    double complementProtein;    // g credited when the food complements another
+    double sodium;               // mg
+    double cholesterol;          // mg
+    std::string_view pms;        // poly/mono/saturated fat in g, for display only
+    double fiber;                // g
+    double fat;                  // g
     std::string_view listGroup;  // as `group`, but "f" for fish
     std::string_view serving;
 
@@ -236,8 +236,7 @@ inline constexpr FoodTable kFoodTable{{
 
 namespace detail {
 
-constexpr std::optional<FoodRecord> firstWith(std::span<const FoodRecord> records,
-                                              std::string_view FoodRecord::*key,
+constexpr std::optional<FoodRecord> firstWith(std::span<const FoodRecord> records, std::string_view FoodRecord::*key,
                                               std::string_view value) {
     for (const FoodRecord& record : records) {
         if (record.*key == value) return record;
@@ -248,9 +247,7 @@ constexpr std::optional<FoodRecord> firstWith(std::span<const FoodRecord> record
 }  // namespace detail
 
 // The 93 foods in table order, without the blank record.
-constexpr std::span<const FoodRecord> allFoods() {
-    return std::span<const FoodRecord>(kFoodTable).subspan(1);
-}
+constexpr std::span<const FoodRecord> allFoods() { return std::span<const FoodRecord>(kFoodTable).subspan(1); }
 
 // Lookups compare bytes exactly (no case folding, no trimming) and return the
 // first match in table order. Codes and names of the blank record are "", so

@@ -1,5 +1,6 @@
-#include "food/code_list.h"
 #include "food/show_code_list.h"
+
+#include "food/code_list.h"
 #include "include/globalfd.h"
 
 namespace dt {

@@ -1,17 +1,17 @@
 #include "pantry/pantry.h"
 
+#include <algorithm>
+#include <array>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-
 #include "app/window_table.h"
 #include "platform/editor/editor.h"
+#include "platform/editor/picker.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
-#include "platform/editor/picker.h"
 #include "platform/files/text.h"
 
 namespace dt {
@@ -55,8 +55,8 @@ std::optional<std::string> positionStamp(const std::string& first, int position)
     if (position > static_cast<long long>(first.size())) {
         for (long long before = -1; at != before;) {
             before = at;
-            const long long grown = static_cast<long long>(std::to_string(at).size() + 4) -
-                                    static_cast<long long>(first.size());
+            const long long grown =
+                static_cast<long long>(std::to_string(at).size() + 4) - static_cast<long long>(first.size());
             at = position + std::max(grown, 0LL);
         }
     }
@@ -78,7 +78,10 @@ bool isProgram(const std::string& fileName) {
     const ssize_t n = regular ? ::read(fd, head, sizeof head) : 0;
     ::close(fd);
     const std::string_view start(head, n > 0 ? static_cast<std::size_t>(n) : 0);
-    return start == "\x7F" "ELF" || start.substr(0, 2) == "#!";
+    return start ==
+               "\x7F"
+               "ELF" ||
+           start.substr(0, 2) == "#!";
 }
 
 // One pass: the directory, one file edited and saved. No result when the
@@ -136,9 +139,7 @@ bool checkNotEmpty(Runtime& rt, int length) {
     return false;
 }
 
-std::string startPosition(const std::string& firstLine) {
-    return text_to_int(firstLine) ? firstLine : "20   ";
-}
+std::string startPosition(const std::string& firstLine) { return text_to_int(firstLine) ? firstLine : "20   "; }
 
 void chooseHeading(Runtime& rt, const std::string& fileName) {
     const std::string name = upper(fileName);
@@ -190,8 +191,8 @@ std::optional<SaveMethod> saveEditedFile(Runtime&, TextPieces text, const std::s
     return write_file_atomically(fileName, saved, FileKind::note);
 }
 
-std::optional<SaveMethod> saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName,
-                                         int status, int position) {
+std::optional<SaveMethod> saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName, int status,
+                                         int position) {
     const std::string_view whole = text;
     return saveEditedFile(rt, TextPieces(&whole, 1), fileName, status, position);
 }

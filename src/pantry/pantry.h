@@ -25,8 +25,8 @@ void chooseHeading(Runtime& rt, const std::string& fileName);
 // protected file).
 std::optional<SaveMethod> saveEditedFile(Runtime& rt, TextPieces text, const std::string& fileName, int status,
                                          int position);
-std::optional<SaveMethod> saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName,
-                                         int status, int position);
+std::optional<SaveMethod> saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName, int status,
+                                         int position);
 // The text as it is saved: the position written over the first line when
 // that line holds a number (widened when the number does not fit, the
 // position then counting the widening).

@@ -1,13 +1,13 @@
 #include "pantry/utilities.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include "app/window_table.h"
+#include "platform/editor/picker.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
-#include "platform/editor/picker.h"
 #include "platform/files/sysinfo.h"
 #include "platform/files/text.h"
 #include "platform/files/unicode.h"
@@ -89,8 +89,8 @@ void findPatternsDialog(Runtime& rt, std::u32string_view text, bool textInCp437)
 
     // The whole run is made first and appended in one piece, in the one
     // encoding of the file: never half a run, never two encodings.
-    const std::u32string run = U"       \n" + std::u32string(74, U' ') + U"\n" +
-                               patternExcerpts(text, decode_text(*phrase), *after, *before);
+    const std::u32string run =
+        U"       \n" + std::u32string(74, U' ') + U"\n" + patternExcerpts(text, decode_text(*phrase), *after, *before);
     std::string bytes;
     if (!patternInCp437(textInCp437)) {
         bytes = encode_utf8(run);
@@ -265,8 +265,7 @@ void copyAllFiles(Runtime& rt, const std::string& from, const std::string& to) {
     }
 }
 
-std::array<int, 7> ED_EditHook(Runtime& rt, int key, std::u32string_view text, int, int, int, int flag,
-                               bool cp437) {
+std::array<int, 7> ED_EditHook(Runtime& rt, int key, std::u32string_view text, int, int, int, int flag, bool cp437) {
     switch (key) {
     case 1:
         findPatternsDialog(rt, text, cp437);

@@ -1,9 +1,9 @@
 // The built program's command line: what it prints where, and its status.
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/process.h"
 

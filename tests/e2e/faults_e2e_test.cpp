@@ -4,10 +4,6 @@
 // ending signals while a changed text is open, and a terminal made too
 // small. The program runs in a throw-away directory with HOME, SHELL and
 // the printer command pointed at harmless stand-ins.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +17,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include "pantry/pantry.h"
 #include "support/temp_dir.h"
@@ -232,36 +232,38 @@ TEST_P(ProgramFiles, AreRefusedAtOnceAndTheProgramGoesOn) {
 const std::map<std::string, std::string> kOutside = {
     {"orvane.log", "someone's log\n"}, {"pattern", "someone's excerpts\n"}, {"food52.cfg", "tab_width=3\n"}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, ProgramFiles,
-    ::testing::Values(
-        // Opening a pipe for writing waits for a reader: the echo log used
-        // to hang the program there, deaf even to SIGTERM.
-        OwnFilesCase{"Pipes",
-                     [](Faults& f) {
-                         for (const auto& [name, bytes] : kOutside) ASSERT_EQ(::mkfifo(f.file(name).c_str(), 0600), 0);
-                     },
-                     1106, "A directory or device where a file is needed"},
-        // Run as root: the log used to truncate its target, the settings to
-        // replace theirs, Find Patterns to append to a write-protected one.
-        OwnFilesCase{"LinksOutOfTheDirectory",
-                     [](Faults& f) {
-                         for (const auto& [name, bytes] : kOutside) {
-                             const fs::path outside = f.base_ / ("outside-" + name);
-                             write_bytes(outside.string(), bytes);
-                             if (name != "food52.cfg")
-                                 fs::permissions(outside, fs::perms::owner_read | fs::perms::others_read);
-                             fs::create_symlink(outside, f.work_ / name);
-                         }
-                     },
-                     7005, "Access denied",
-                     [](Faults& f) {
-                         for (const auto& [name, bytes] : kOutside) {
-                             EXPECT_EQ(read_bytes((f.base_ / ("outside-" + name)).string()), bytes) << name;
-                             EXPECT_TRUE(fs::is_symlink(f.work_ / name)) << name;
-                         }
-                     }}),
-    [](const ::testing::TestParamInfo<OwnFilesCase>& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(Faults, ProgramFiles,
+                         ::testing::Values(
+                             // Opening a pipe for writing waits for a reader: the echo log used
+                             // to hang the program there, deaf even to SIGTERM.
+                             OwnFilesCase{"Pipes",
+                                          [](Faults& f) {
+                                              for (const auto& [name, bytes] : kOutside)
+                                                  ASSERT_EQ(::mkfifo(f.file(name).c_str(), 0600), 0);
+                                          },
+                                          1106, "A directory or device where a file is needed"},
+                             // Run as root: the log used to truncate its target, the settings to
+                             // replace theirs, Find Patterns to append to a write-protected one.
+                             OwnFilesCase{"LinksOutOfTheDirectory",
+                                          [](Faults& f) {
+                                              for (const auto& [name, bytes] : kOutside) {
+                                                  const fs::path outside = f.base_ / ("outside-" + name);
+                                                  write_bytes(outside.string(), bytes);
+                                                  if (name != "food52.cfg")
+                                                      fs::permissions(outside,
+                                                                      fs::perms::owner_read | fs::perms::others_read);
+                                                  fs::create_symlink(outside, f.work_ / name);
+                                              }
+                                          },
+                                          7005, "Access denied",
+                                          [](Faults& f) {
+                                              for (const auto& [name, bytes] : kOutside) {
+                                                  EXPECT_EQ(read_bytes((f.base_ / ("outside-" + name)).string()), bytes)
+                                                      << name;
+                                                  EXPECT_TRUE(fs::is_symlink(f.work_ / name)) << name;
+                                              }
+                                          }}),
+                         [](const ::testing::TestParamInfo<OwnFilesCase>& p) { return std::string(p.param.what); });
 
 // --- The save table ---------------------------------------------------------
 // Every way a save can fail: the file stays as it was (never a mix), the
@@ -329,92 +331,102 @@ const std::string kPageSized = "20          \n" + std::string(65536 - 14, 'b') +
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, SaveFails,
-    ::testing::Values(
-        SaveCase{.what = "ReadOnlyNote",
-                 .prepare = [](Faults& f) { fs::permissions(f.file("DIET"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
-                 .shown = "not saved: protected",
-                 .then =
-                     [](Faults& f, TmuxSession& s) {
-                         EXPECT_TRUE(s.wait_for("read only  Line")) << s.dump();
-                         leaveWithEsc(s);
-                         EXPECT_EQ(read_bytes(f.file("DIET")), kDiet);
-                     }},
-        SaveCase{.what = "ReadOnlyNoteAsAnOrdinaryUser",
-                 .as_nobody = true,
-                 .prepare = [](Faults& f) { fs::permissions(f.file("DIET"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
-                 .shown = "not saved: protected",
-                 .then =
-                     [](Faults& f, TmuxSession& s) {
-                         leaveWithEsc(s);
-                         EXPECT_EQ(read_bytes(f.file("DIET")), kDiet);
-                     }},
-        // Made read-only while open: the save itself is refused.
-        SaveCase{.what = "NoteMadeReadOnlyWhileOpen",
-                 .strike = [](Faults& f) { fs::permissions(f.file("DIET"), fs::perms::owner_read); },
-                 .shown = "7005 Access denied",
-                 .then =
-                     [](Faults& f, TmuxSession& s) {
-                         fs::permissions(f.file("DIET"), fs::perms::owner_read | fs::perms::owner_write);
-                         s.keys({"F10"});
-                         ASSERT_TRUE(s.wait_for(kPicker)) << s.dump();
-                         EXPECT_EQ(read_bytes(f.file("DIET")), withPositionLine(typedText(kDiet), 23));
-                         s.keys({"Escape"});
-                     }},
-        // A temporary file renamed over the note; space freed, saved again.
-        SaveCase{.what = "DiskFullReplacing",
-                 .disk = "512k",
-                 .original = "20          \n" + std::string(60000, 'b') + "\n",
-                 .prepare = [](Faults& f) { fill_up(f.file("zz.fill")); },
-                 .shown = "7039 Disk full",
-                 .then =
-                     [](Faults& f, TmuxSession& s) {
-                         for (const auto& name : list_dir(f.work_.string())) EXPECT_NE(name.rfind(".DIET", 0), 0u) << name;
-                         fs::remove(f.file("zz.fill"));
-                         s.keys({"F10"});
-                         ASSERT_TRUE(s.wait_for(kPicker)) << s.dump();
-                         const std::string saved = withPositionLine(typedText("20          \n" + std::string(60000, 'b') + "\n"), 23);
-                         EXPECT_EQ(read_bytes(f.file("DIET")), saved);
-                         s.keys({"Escape"});
-                     }},
-        // A note with a second name is written in place; its space is
-        // reserved first, so a full disk changes neither name.
-        SaveCase{.what = "DiskFullInPlace",
-                 .disk = "512k",
-                 .original = kPageSized,
-                 .prepare =
-                     [](Faults& f) {
-                         fs::create_hard_link(f.file("DIET"), f.file("diet-too"));
-                         fill_up(f.file("zz.fill"));
-                     },
-                 .shown = "7039 Disk full",
-                 .then =
-                     [](Faults& f, TmuxSession& s) {
-                         EXPECT_EQ(read_bytes(f.file("diet-too")), kPageSized);
-                         fs::remove(f.file("zz.fill"));
-                         s.keys({"F10"});
-                         ASSERT_TRUE(s.wait_for("Saved in place (the file has other names: hard links)")) << s.dump();
-                         s.type(" ");
-                         ASSERT_TRUE(s.wait_for(kPicker)) << s.dump();
-                         const std::string saved = withPositionLine(typedText(kPageSized), 23);
-                         EXPECT_EQ(read_bytes(f.file("DIET")), saved);
-                         EXPECT_EQ(read_bytes(f.file("diet-too")), saved);
-                         s.keys({"Escape"});
-                     }},
-        // The working directory removed: nothing can be saved there, so
-        // when the program is then told to end, the text goes to the notes
-        // directory.
-        SaveCase{.what = "DirectoryGone",
-                 .strike = [](Faults& f) { fs::remove_all(f.work_); },
-                 .shown = "7003",
-                 .then =
-                     [](Faults& f, TmuxSession& s) {
-                         const pid_t pid = f.programPid(s);
-                         ASSERT_GT(pid, 0);
-                         ASSERT_EQ(::kill(pid, SIGTERM), 0);
-                         EXPECT_EQ(s.wait_for_exit(), 128 + SIGTERM);
-                         EXPECT_EQ(read_bytes((f.notesDir() / "DIET.save").string()), typedText(kDiet));
-                         EXPECT_EQ(stat_of(f.notesDir().string()).st_mode & 0777, 0700u);
-                     }}),
+    ::testing::Values(SaveCase{.what = "ReadOnlyNote",
+                               .prepare =
+                                   [](Faults& f) {
+                                       fs::permissions(f.file("DIET"), fs::perms::owner_read | fs::perms::group_read |
+                                                                           fs::perms::others_read);
+                                   },
+                               .shown = "not saved: protected",
+                               .then =
+                                   [](Faults& f, TmuxSession& s) {
+                                       EXPECT_TRUE(s.wait_for("read only  Line")) << s.dump();
+                                       leaveWithEsc(s);
+                                       EXPECT_EQ(read_bytes(f.file("DIET")), kDiet);
+                                   }},
+                      SaveCase{.what = "ReadOnlyNoteAsAnOrdinaryUser",
+                               .as_nobody = true,
+                               .prepare =
+                                   [](Faults& f) {
+                                       fs::permissions(f.file("DIET"), fs::perms::owner_read | fs::perms::group_read |
+                                                                           fs::perms::others_read);
+                                   },
+                               .shown = "not saved: protected",
+                               .then =
+                                   [](Faults& f, TmuxSession& s) {
+                                       leaveWithEsc(s);
+                                       EXPECT_EQ(read_bytes(f.file("DIET")), kDiet);
+                                   }},
+                      // Made read-only while open: the save itself is refused.
+                      SaveCase{.what = "NoteMadeReadOnlyWhileOpen",
+                               .strike = [](Faults& f) { fs::permissions(f.file("DIET"), fs::perms::owner_read); },
+                               .shown = "7005 Access denied",
+                               .then =
+                                   [](Faults& f, TmuxSession& s) {
+                                       fs::permissions(f.file("DIET"), fs::perms::owner_read | fs::perms::owner_write);
+                                       s.keys({"F10"});
+                                       ASSERT_TRUE(s.wait_for(kPicker)) << s.dump();
+                                       EXPECT_EQ(read_bytes(f.file("DIET")), withPositionLine(typedText(kDiet), 23));
+                                       s.keys({"Escape"});
+                                   }},
+                      // A temporary file renamed over the note; space freed, saved again.
+                      SaveCase{.what = "DiskFullReplacing",
+                               .disk = "512k",
+                               .original = "20          \n" + std::string(60000, 'b') + "\n",
+                               .prepare = [](Faults& f) { fill_up(f.file("zz.fill")); },
+                               .shown = "7039 Disk full",
+                               .then =
+                                   [](Faults& f, TmuxSession& s) {
+                                       for (const auto& name : list_dir(f.work_.string()))
+                                           EXPECT_NE(name.rfind(".DIET", 0), 0u) << name;
+                                       fs::remove(f.file("zz.fill"));
+                                       s.keys({"F10"});
+                                       ASSERT_TRUE(s.wait_for(kPicker)) << s.dump();
+                                       const std::string saved = withPositionLine(
+                                           typedText("20          \n" + std::string(60000, 'b') + "\n"), 23);
+                                       EXPECT_EQ(read_bytes(f.file("DIET")), saved);
+                                       s.keys({"Escape"});
+                                   }},
+                      // A note with a second name is written in place; its space is
+                      // reserved first, so a full disk changes neither name.
+                      SaveCase{.what = "DiskFullInPlace",
+                               .disk = "512k",
+                               .original = kPageSized,
+                               .prepare =
+                                   [](Faults& f) {
+                                       fs::create_hard_link(f.file("DIET"), f.file("diet-too"));
+                                       fill_up(f.file("zz.fill"));
+                                   },
+                               .shown = "7039 Disk full",
+                               .then =
+                                   [](Faults& f, TmuxSession& s) {
+                                       EXPECT_EQ(read_bytes(f.file("diet-too")), kPageSized);
+                                       fs::remove(f.file("zz.fill"));
+                                       s.keys({"F10"});
+                                       ASSERT_TRUE(s.wait_for("Saved in place (the file has other names: hard links)"))
+                                           << s.dump();
+                                       s.type(" ");
+                                       ASSERT_TRUE(s.wait_for(kPicker)) << s.dump();
+                                       const std::string saved = withPositionLine(typedText(kPageSized), 23);
+                                       EXPECT_EQ(read_bytes(f.file("DIET")), saved);
+                                       EXPECT_EQ(read_bytes(f.file("diet-too")), saved);
+                                       s.keys({"Escape"});
+                                   }},
+                      // The working directory removed: nothing can be saved there, so
+                      // when the program is then told to end, the text goes to the notes
+                      // directory.
+                      SaveCase{.what = "DirectoryGone",
+                               .strike = [](Faults& f) { fs::remove_all(f.work_); },
+                               .shown = "7003",
+                               .then =
+                                   [](Faults& f, TmuxSession& s) {
+                                       const pid_t pid = f.programPid(s);
+                                       ASSERT_GT(pid, 0);
+                                       ASSERT_EQ(::kill(pid, SIGTERM), 0);
+                                       EXPECT_EQ(s.wait_for_exit(), 128 + SIGTERM);
+                                       EXPECT_EQ(read_bytes((f.notesDir() / "DIET.save").string()), typedText(kDiet));
+                                       EXPECT_EQ(stat_of(f.notesDir().string()).st_mode & 0777, 0700u);
+                                   }}),
     [](const ::testing::TestParamInfo<SaveCase>& p) { return std::string(p.param.what); });
 
 // --- Ending signals while a changed text is open --------------------------
@@ -460,7 +472,8 @@ class KillDuringASave : public Faults, public ::testing::WithParamInterface<bool
 TEST_P(KillDuringASave, LeavesTheOldOrTheNewTextNeverAMix) {
     const bool in_place = GetParam();
     std::string original = "20          \n";
-    for (int i = 0; original.size() < (4u << 20); ++i) original += "line " + std::to_string(i) + " of a long Pantry file\n";
+    for (int i = 0; original.size() < (4u << 20); ++i)
+        original += "line " + std::to_string(i) + " of a long Pantry file\n";
     std::string edited = original;
     edited.insert(20, "x");
     const std::string saved = withPositionLine(edited, 21);
@@ -511,8 +524,7 @@ TEST_P(KillDuringASave, LeavesTheOldOrTheNewTextNeverAMix) {
         // A helper that was writing finishes on its own.
         std::string now = read_bytes(file("DIET"));
         for (const auto end = std::chrono::steady_clock::now() + 10s;
-             now != original && now != saved && std::chrono::steady_clock::now() < end;
-             now = read_bytes(file("DIET")))
+             now != original && now != saved && std::chrono::steady_clock::now() < end; now = read_bytes(file("DIET")))
             std::this_thread::sleep_for(1ms);
         EXPECT_TRUE(now == original || now == saved) << "round " << round << ": " << now.size() << " bytes";
         if (in_place) {
@@ -570,35 +582,34 @@ void answer(TmuxSession& s, std::initializer_list<const char*> answers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, Resize,
-    ::testing::Values(
-        ResizeCase{"Menu", [](TmuxSession&) {}, kMenu, {}},
-        ResizeCase{"DetermineFoodsWalk",
-                   [](TmuxSession& s) {
-                       s.type("3");
-                       s.wait_for("Enter Food 1:");
-                       answer(s, {"len", "rib", "", "", "", "", "", ""});
-                   },
-                   "Third Food Choices",
-                   {"Escape", "Escape", "Escape"}},  // the walk, a new entry, the closing prompt
-        ResizeCase{"Editor",
-                   [](TmuxSession& s) {
-                       s.type("4");
-                       s.wait_for(kPicker);
-                       s.keys({"Enter"});
-                   },
-                   kEditor,
-                   {"Escape", "Escape"}},
-        ResizeCase{"ChartPage",
-                   [](TmuxSession& s) {
-                       s.type("5");
-                       s.wait_for("Enter Food 1:");
-                       answer(s, {"tun", "sal", "", "", "", "", "", ""});
-                   },
-                   "Percent of Combination to Daily Requirement",
-                   {"e", "Escape", "Escape"}}),
-    [](const ::testing::TestParamInfo<ResizeCase>& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(Screens, Resize,
+                         ::testing::Values(ResizeCase{"Menu", [](TmuxSession&) {}, kMenu, {}},
+                                           ResizeCase{"DetermineFoodsWalk",
+                                                      [](TmuxSession& s) {
+                                                          s.type("3");
+                                                          s.wait_for("Enter Food 1:");
+                                                          answer(s, {"len", "rib", "", "", "", "", "", ""});
+                                                      },
+                                                      "Third Food Choices",
+                                                      {"Escape", "Escape",
+                                                       "Escape"}},  // the walk, a new entry, the closing prompt
+                                           ResizeCase{"Editor",
+                                                      [](TmuxSession& s) {
+                                                          s.type("4");
+                                                          s.wait_for(kPicker);
+                                                          s.keys({"Enter"});
+                                                      },
+                                                      kEditor,
+                                                      {"Escape", "Escape"}},
+                                           ResizeCase{"ChartPage",
+                                                      [](TmuxSession& s) {
+                                                          s.type("5");
+                                                          s.wait_for("Enter Food 1:");
+                                                          answer(s, {"tun", "sal", "", "", "", "", "", ""});
+                                                      },
+                                                      "Percent of Combination to Daily Requirement",
+                                                      {"e", "Escape", "Escape"}}),
+                         [](const ::testing::TestParamInfo<ResizeCase>& p) { return std::string(p.param.what); });
 
 }  // namespace
 }  // namespace dt::test

@@ -1,11 +1,11 @@
 // The program laid out as installed (PREFIX/bin/dietrak beside
 // PREFIX/share/dietrak), started where there are no data files.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <functional>
 #include <ostream>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -45,10 +45,11 @@ protected:
         if (!tmux_available()) throw std::runtime_error("no tmux");
         TmuxSession::Options options;
         options.command = {"/usr/bin/env", "-u", "XDG_DATA_HOME", "HOME=" + home_};
-        if (!dietrak_home.empty()) options.command.push_back("DIETRAK_HOME=" + dietrak_home);
-        else options.command.insert(options.command.begin() + 1, {"-u", "DIETRAK_HOME"});
-        options.command.insert(options.command.end(),
-                               {"LC_ALL=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0", program_});
+        if (!dietrak_home.empty())
+            options.command.push_back("DIETRAK_HOME=" + dietrak_home);
+        else
+            options.command.insert(options.command.begin() + 1, {"-u", "DIETRAK_HOME"});
+        options.command.insert(options.command.end(), {"LC_ALL=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0", program_});
         options.working_dir = in;
         session_.emplace(options);
         return *session_;
@@ -74,7 +75,7 @@ TEST_F(Installed, WorksInTheNotesDirectoryGivenItsDataFiles) {
     EXPECT_EQ(t.wait_for_exit(), 0);
     EXPECT_TRUE(list_dir(empty_).empty()) << "nothing is written where it was started";
     EXPECT_EQ(list_dir(notes), (std::vector<std::string>{"ORVANE.ERR", "colorcfg.dat", "food.hlp", "food52.cfg",
-                                                          "headcfg.dat", "info"}));
+                                                         "headcfg.dat", "info"}));
     EXPECT_EQ(stat_of(notes).st_mode & 0777, 0700u);
 }
 
@@ -131,30 +132,29 @@ TEST_P(BadHome, IsNamedOnStandardErrorWithStatusOne) {
     EXPECT_TRUE(list_dir(home_).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, BadHome,
-    ::testing::Values(
-        BadHomeCase{"AFile",
-                    [](const std::string& p) {
-                        fs::create_directories(p);
-                        write_bytes(p + "/notes", "not a directory");
-                    },
-                    "is not a directory"},
-        BadHomeCase{"WithoutWritePermission",
-                    [](const std::string& p) {
-                        fs::create_directories(p + "/notes");
-                        chmod((p + "/notes").c_str(), 0500);
-                    },
-                    "may not be written"},
-        BadHomeCase{"UnderAFile", [](const std::string& p) { write_bytes(p, "a file"); },
-                    "cannot be created: Not a directory"},
-        BadHomeCase{"UnderADirectoryWithoutWritePermission",
-                    [](const std::string& p) {
-                        fs::create_directories(p);
-                        chmod(p.c_str(), 0500);
-                    },
-                    "cannot be created: Permission denied"}),
-    [](const ::testing::TestParamInfo<BadHomeCase>& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(Places, BadHome,
+                         ::testing::Values(BadHomeCase{"AFile",
+                                                       [](const std::string& p) {
+                                                           fs::create_directories(p);
+                                                           write_bytes(p + "/notes", "not a directory");
+                                                       },
+                                                       "is not a directory"},
+                                           BadHomeCase{"WithoutWritePermission",
+                                                       [](const std::string& p) {
+                                                           fs::create_directories(p + "/notes");
+                                                           chmod((p + "/notes").c_str(), 0500);
+                                                       },
+                                                       "may not be written"},
+                                           BadHomeCase{"UnderAFile",
+                                                       [](const std::string& p) { write_bytes(p, "a file"); },
+                                                       "cannot be created: Not a directory"},
+                                           BadHomeCase{"UnderADirectoryWithoutWritePermission",
+                                                       [](const std::string& p) {
+                                                           fs::create_directories(p);
+                                                           chmod(p.c_str(), 0500);
+                                                       },
+                                                       "cannot be created: Permission denied"}),
+                         [](const ::testing::TestParamInfo<BadHomeCase>& p) { return std::string(p.param.what); });
 
 }  // namespace
 }  // namespace dt::test

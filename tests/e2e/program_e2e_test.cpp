@@ -1,8 +1,8 @@
 // The built program in a real terminal (tmux, 80 x 25).
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "support/tmux.h"

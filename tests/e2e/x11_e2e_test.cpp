@@ -4,13 +4,12 @@
 // symbol page; the text screen after "e"; Ctrl-C, a hang-up and a storm of
 // resizes on a chart page. Screenshots are kept in screenshots/ of the
 // build directory for a person to look at.
-#include <signal.h>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+
+#include <gtest/gtest.h>
+#include <signal.h>
 
 #include "charts/graph_foods.h"
 #include "platform/graphics/page_image.h"

@@ -1,8 +1,8 @@
 // The Debian package: made from this build, unpacked into a temporary
 // root, and its program run from an empty directory.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -22,8 +22,7 @@ TEST(Package, UnpackedItRunsFromAnEmptyDirectoryToTheMenu) {
     const std::string notes = temp / "notes";
     for (const auto& d : {out, root, empty}) fs::create_directories(d);
 
-    const RunResult made =
-        run_program({"cpack", "-G", "DEB", "--config", DIETRAK_CPACK_CONFIG, "-B", out});
+    const RunResult made = run_program({"cpack", "-G", "DEB", "--config", DIETRAK_CPACK_CONFIG, "-B", out});
     ASSERT_EQ(made.status, 0) << made.out;
     std::string deb;
     for (const auto& e : fs::directory_iterator(out))

@@ -9,10 +9,6 @@
 // a run-time error) restarts the program.
 //
 //   key_soak PROGRAM [--minutes M] [--seed S]
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +21,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 #include "support/tmux.h"
@@ -58,8 +58,9 @@ std::vector<Weighted> keyTable() {
         {3, {"S-Up", "S-Down", "S-Left", "S-Right", "C-Left", "C-Right"}},
         {9, {"BSpace", "DC", "Tab", "Home", "End", "PPage", "NPage", "IC"}},
         {8, {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F10"}},
-        {4, {"M-F3", "M-F4", "M-F5", "M-F6", "M-F7", "M-F8", "M-F9", "M-F10", "M-1", "M-2", "M-3", "M-4",
-             "M-5", "M-6", "M-7", "M-8", "M-9", "M-0"}},
+        {4,
+         {"M-F3", "M-F4", "M-F5", "M-F6", "M-F7", "M-F8", "M-F9", "M-F10", "M-1", "M-2", "M-3", "M-4", "M-5", "M-6",
+          "M-7", "M-8", "M-9", "M-0"}},
         {1, {"C-s"}},
         {1, {"M-p"}},
     };
@@ -107,8 +108,10 @@ int main(int argc, char** argv) {
     unsigned seed = 20260307;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
-        if (opt == "--minutes") minutes = std::atof(argv[i + 1]);
-        else if (opt == "--seed") seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        if (opt == "--minutes")
+            minutes = std::atof(argv[i + 1]);
+        else if (opt == "--seed")
+            seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
     }
     if (!dt::test::tmux_available()) {
         std::cerr << "key_soak: tmux is needed\n";
@@ -246,8 +249,8 @@ int main(int argc, char** argv) {
     if (!reported.empty()) failure += "\n" + reported;
 
     std::printf("random keys: %.1f minutes, %lld keys in %lld bursts (seed %u)\n", ran, f.keys, f.bursts, seed);
-    std::printf("program starts: %d; ended by Ctrl-C: %d; ended otherwise: %d; back at the menu: %d times\n",
-                f.starts, f.ended_by_ctrl_c, f.ended_otherwise, f.menu_returns);
+    std::printf("program starts: %d; ended by Ctrl-C: %d; ended otherwise: %d; back at the menu: %d times\n", f.starts,
+                f.ended_by_ctrl_c, f.ended_otherwise, f.menu_returns);
     if (!failure.empty()) {
         std::printf("SOAK FAILED: %s\nthrow-away directory kept: %s\n", failure.c_str(), scratch.c_str());
         return 1;

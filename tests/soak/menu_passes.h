@@ -4,15 +4,15 @@
 // end. Shared by the short run in the tests and the long soak.
 #pragma once
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include <malloc.h>
+#include <unistd.h>
 
 #include "app/entry.h"
 #include "platform/console/clock.h"
@@ -38,13 +38,13 @@ inline MemoryMark memory_now() {
 
 struct MenuSoak {
     int passes_done = 0;
-    int status = -1;        // what runProgram returned
-    std::string failure;    // empty when every pass came back to the menu
+    int status = -1;      // what runProgram returned
+    std::string failure;  // empty when every pass came back to the menu
     // After the warm-up passes, half-way from there to the end, after the
     // last: a leak grows the second stretch as much as the first.
     MemoryMark warm, middle, end;
-    std::string colours;    // colorcfg.dat at the end
-    std::string diet;       // the Pantry file at the end
+    std::string colours;  // colorcfg.dat at the end
+    std::string diet;     // the Pantry file at the end
 };
 
 inline constexpr std::string_view kDietText = "20          \nlentils and brown rice\nsoak notes\n";
@@ -123,8 +123,8 @@ inline MenuSoak run_menu_passes(int passes, int warmup, const std::function<void
     try {
         result.status = runProgram(term, clock);
     } catch (const ScriptEnded&) {
-        result.failure = "the program wanted a key the pass did not have, in pass " +
-                         std::to_string(result.passes_done + 1);
+        result.failure =
+            "the program wanted a key the pass did not have, in pass " + std::to_string(result.passes_done + 1);
     }
     result.colours = test::read_bytes(dir / "colorcfg.dat");
     result.diet = test::read_bytes(dir / "DIET");

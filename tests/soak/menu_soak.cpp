@@ -5,10 +5,10 @@
 // over the second half.
 //
 //   menu_soak [PASSES]      (default 2000)
-#include <chafa.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include <chafa.h>
 
 #include "soak/menu_passes.h"
 
@@ -27,13 +27,14 @@ int main(int argc, char** argv) {
         if (done % 500 == 0) std::printf("  %d passes\n", done), std::fflush(stdout);
     });
     const int middle = (kWarmup + passes) / 2;
-    auto change = [](std::size_t to, std::size_t from) { return static_cast<long long>(to) - static_cast<long long>(from); };
+    auto change = [](std::size_t to, std::size_t from) {
+        return static_cast<long long>(to) - static_cast<long long>(from);
+    };
     std::printf("menu passes: %d (choices 1-5 each pass), exit status %d\n", r.passes_done, r.status);
-    std::printf("heap in use after pass %d: %zu bytes; pass %d: %zu; pass %d: %zu (second half %+lld bytes)\n",
-                kWarmup, r.warm.heap, middle, r.middle.heap, r.passes_done, r.end.heap,
-                change(r.end.heap, r.middle.heap));
-    std::printf("resident set after pass %d: %zu KiB; pass %d: %zu KiB; pass %d: %zu KiB\n", kWarmup,
-                r.warm.rss / 1024, middle, r.middle.rss / 1024, r.passes_done, r.end.rss / 1024);
+    std::printf("heap in use after pass %d: %zu bytes; pass %d: %zu; pass %d: %zu (second half %+lld bytes)\n", kWarmup,
+                r.warm.heap, middle, r.middle.heap, r.passes_done, r.end.heap, change(r.end.heap, r.middle.heap));
+    std::printf("resident set after pass %d: %zu KiB; pass %d: %zu KiB; pass %d: %zu KiB\n", kWarmup, r.warm.rss / 1024,
+                middle, r.middle.rss / 1024, r.passes_done, r.end.rss / 1024);
     bool ok = true;
     auto fail = [&](const std::string& why) {
         std::printf("SOAK FAILED: %s\n", why.c_str());

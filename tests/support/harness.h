@@ -40,8 +40,8 @@ private:
 
 // How a flow run under the script ended.
 struct Ending {
-    bool script_ended = false;     // it waited for a key the script did not have
-    std::optional<int> exit;       // it asked to exit with this status
+    bool script_ended = false;  // it waited for a key the script did not have
+    std::optional<int> exit;    // it asked to exit with this status
 };
 
 struct Harness {

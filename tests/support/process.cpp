@@ -1,13 +1,13 @@
 #include "support/process.h"
 
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
 
 extern char** environ;
 
@@ -50,9 +50,12 @@ RunResult run_program(const std::vector<std::string>& args,
     char buf[4096];
     for (;;) {
         const ssize_t n = read(pipefd[0], buf, sizeof buf);
-        if (n > 0) r.out.append(buf, static_cast<std::size_t>(n));
-        else if (n < 0 && errno == EINTR) continue;
-        else break;
+        if (n > 0)
+            r.out.append(buf, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
     }
     close(pipefd[0]);
     int status = 0;
@@ -65,8 +68,10 @@ RunResult run_program(const std::vector<std::string>& args,
 std::string shell_quote(std::string_view s) {
     std::string q = "'";
     for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
     }
     return q + "'";
 }

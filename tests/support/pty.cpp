@@ -1,12 +1,12 @@
 #include "support/pty.h"
 
+#include <stdexcept>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <stdexcept>
 
 namespace dt::test {
 

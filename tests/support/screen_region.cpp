@@ -46,10 +46,9 @@ public:
     char of(int attr) {
         auto it = letter_of_.find(attr);
         if (it == letter_of_.end()) {
-            static constexpr std::string_view kSpare =
-                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-            const auto spare = std::find_if(kSpare.begin(), kSpare.end(),
-                                            [&](char c) { return taken_.find(c) == std::string::npos; });
+            static constexpr std::string_view kSpare = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+            const auto spare =
+                std::find_if(kSpare.begin(), kSpare.end(), [&](char c) { return taken_.find(c) == std::string::npos; });
             const char letter = spare == kSpare.end() ? '?' : *spare;
             taken_ += letter;
             it = letter_of_.emplace(attr, letter).first;
@@ -87,8 +86,8 @@ private:
     }
     if (cells.empty()) return ::testing::AssertionFailure() << "the region has no rows";
     if (!colours.empty() && colour_rows.size() != cells.size())
-        return ::testing::AssertionFailure() << cells.size() << " text rows but " << colour_rows.size()
-                                             << " colour rows";
+        return ::testing::AssertionFailure()
+               << cells.size() << " text rows but " << colour_rows.size() << " colour rows";
     std::size_t width = 0;
     for (std::size_t r = 0; r < cells.size(); ++r) {
         width = std::max(width, cells[r].size());
@@ -131,12 +130,12 @@ private:
         actual_colours += shown_colours + "\n";
     }
     if (differences.empty()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "the screen from row " << row << ", column " << col << " differs:\n"
-           << differences << "as it is, ready to paste:\nexpect_region(h, " << row << ", " << col << ", R\"(\n"
-           << actual_text << ")\", R\"(\n"
-           << actual_colours << ")\", " << letters.legend() << ");\nthe whole screen:\n"
-           << screen_dump(grid);
+    return ::testing::AssertionFailure() << "the screen from row " << row << ", column " << col << " differs:\n"
+                                         << differences << "as it is, ready to paste:\nexpect_region(h, " << row << ", "
+                                         << col << ", R\"(\n"
+                                         << actual_text << ")\", R\"(\n"
+                                         << actual_colours << ")\", " << letters.legend() << ");\nthe whole screen:\n"
+                                         << screen_dump(grid);
 }
 
 void expect_region(const Harness& h, int row, int col, std::string_view text, std::string_view colours,

@@ -15,12 +15,12 @@
 // cell of the text row beside them.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <source_location>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/terminal/screen.h"
 

@@ -1,7 +1,5 @@
 #include "support/tmux.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include <unistd.h>
 
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -62,9 +62,21 @@ TmuxSession::TmuxSession(Options options) : rows_(options.rows) {
     const std::string script = "trap : INT; " + cmd + "; echo $? > " + shell_quote(status + ".tmp") + "; mv " +
                                shell_quote(status + ".tmp") + " " + shell_quote(status) + "; exec sleep 600";
 
-    std::vector<std::string> args = {"tmux", "-L", socket_, "-f", control_ + "/tmux.conf", "new-session", "-d",
-                                     "-s", "dt", "-x", std::to_string(options.cols), "-y", std::to_string(options.rows),
-                                     "-c", work_};
+    std::vector<std::string> args = {"tmux",
+                                     "-L",
+                                     socket_,
+                                     "-f",
+                                     control_ + "/tmux.conf",
+                                     "new-session",
+                                     "-d",
+                                     "-s",
+                                     "dt",
+                                     "-x",
+                                     std::to_string(options.cols),
+                                     "-y",
+                                     std::to_string(options.rows),
+                                     "-c",
+                                     work_};
     args.push_back("sh -c " + shell_quote(script));
     if (run_program(args).status != 0) {
         std::error_code ec;

@@ -22,8 +22,8 @@ std::string self_executable();
 class TmuxSession {
 public:
     struct Options {
-        std::vector<std::string> command;  // the program and its arguments
-        std::string working_dir;           // default: a fresh directory
+        std::vector<std::string> command;                      // the program and its arguments
+        std::string working_dir;                               // default: a fresh directory
         std::vector<std::pair<std::string, std::string>> env;  // set for the program
         std::vector<std::string> unset;                        // taken from its environment
         int cols = 80;

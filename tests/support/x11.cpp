@@ -1,13 +1,5 @@
 #include "support/x11.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <zlib.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +8,14 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -105,11 +105,13 @@ Screenshot read_xwd(const std::string& data) {
     Screenshot s{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const std::size_t at = start + static_cast<std::size_t>(y) * bytes_per_line + static_cast<std::size_t>(x) * 4;
+            const std::size_t at =
+                start + static_cast<std::size_t>(y) * bytes_per_line + static_cast<std::size_t>(x) * 4;
             std::uint32_t p = 0;
             for (std::size_t k = 0; k < 4; ++k) {
                 const auto b = static_cast<unsigned char>(data[at + k]);
-                p |= byte_order == 0 ? static_cast<std::uint32_t>(b) << (8 * k) : static_cast<std::uint32_t>(b) << (24 - 8 * k);
+                p |= byte_order == 0 ? static_cast<std::uint32_t>(b) << (8 * k)
+                                     : static_cast<std::uint32_t>(b) << (24 - 8 * k);
             }
             std::uint32_t rgb = 0;
             for (const std::uint32_t mask : masks) rgb = rgb << 8 | ((p & mask) >> shift_of(mask) & 0xFF);
@@ -123,7 +125,8 @@ void put_chunk(std::string& out, const char* type, const std::string& data) {
     const std::size_t start = out.size();
     out.append(type, 4);
     out += data;
-    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(out.size() - start));
+    const auto crc =
+        crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(out.size() - start));
     for (int shift : {24, 16, 8, 0}) out += static_cast<char>((crc >> shift) & 0xFF);
 }
 
@@ -161,7 +164,8 @@ void Screenshot::save_png(const std::string& path) const {
 
 XDisplay::XDisplay() {
     require("Xvfb", "xvfb");
-    const std::string log = (fs::temp_directory_path() / ("dietrak-xvfb-" + std::to_string(getpid()) + ".log")).string();
+    const std::string log =
+        (fs::temp_directory_path() / ("dietrak-xvfb-" + std::to_string(getpid()) + ".log")).string();
     int pipefd[2];
     if (pipe(pipefd) != 0) throw std::runtime_error("pipe");
     constexpr int kChildFd = 3;
@@ -211,7 +215,6 @@ XTerminal::XTerminal(const XDisplay& display, Options o) : display_(display.name
 }
 
 void XTerminal::start(const Options& o) {
-
     // The command records its process, the terminal's modes around it and
     // its status; the window then stays. A caught SIGINT is reset for the
     // command, so Ctrl-C reaches it as from an ordinary shell.
@@ -236,11 +239,27 @@ void XTerminal::start(const Options& o) {
         break;
     case Kind::kitty:
         require("kitty", "kitty");
-        argv = {"kitty", "--config", "NONE", "-o", "font_family=DejaVu Sans Mono", "-o", "font_size=12",
-                "-o", "initial_window_width=" + std::to_string(o.cols) + "c",
-                "-o", "initial_window_height=" + std::to_string(o.rows) + "c",
-                "-o", "remember_window_size=no", "-o", "placement_strategy=top-left", "-o", "window_padding_width=0",
-                "-o", "cursor_blink_interval=0", "-o", "update_check_interval=0"};
+        argv = {"kitty",
+                "--config",
+                "NONE",
+                "-o",
+                "font_family=DejaVu Sans Mono",
+                "-o",
+                "font_size=12",
+                "-o",
+                "initial_window_width=" + std::to_string(o.cols) + "c",
+                "-o",
+                "initial_window_height=" + std::to_string(o.rows) + "c",
+                "-o",
+                "remember_window_size=no",
+                "-o",
+                "placement_strategy=top-left",
+                "-o",
+                "window_padding_width=0",
+                "-o",
+                "cursor_blink_interval=0",
+                "-o",
+                "update_check_interval=0"};
         env.emplace_back("LIBGL_ALWAYS_SOFTWARE", "1");
         window_class = "kitty";
         break;
@@ -250,7 +269,8 @@ void XTerminal::start(const Options& o) {
 
     const auto give_up = Clock::now() + 30s;
     while (window_.empty()) {
-        const RunResult r = run_program({"xdotool", "search", "--onlyvisible", "--class", window_class}, {{"DISPLAY", display_}});
+        const RunResult r =
+            run_program({"xdotool", "search", "--onlyvisible", "--class", window_class}, {{"DISPLAY", display_}});
         std::istringstream(r.out) >> window_;
         if (!window_.empty()) break;
         if (Clock::now() >= give_up || waitpid(pid_, nullptr, WNOHANG) == pid_)
@@ -298,7 +318,8 @@ void XTerminal::resize(int width, int height) {
 
 Screenshot XTerminal::shot() {
     const std::string file = control_ + "/shot.xwd";
-    const RunResult r = run_program({"xwd", "-silent", "-nobdrs", "-id", window_, "-out", file}, {{"DISPLAY", display_}});
+    const RunResult r =
+        run_program({"xwd", "-silent", "-nobdrs", "-id", window_, "-out", file}, {{"DISPLAY", display_}});
     if (r.status != 0) throw std::runtime_error("xwd failed");
     return read_xwd(read_bytes(file));
 }
@@ -340,7 +361,8 @@ std::optional<pid_t> XTerminal::command_pid() {
     const std::string shell = read_bytes(control_ + "/pid");
     if (shell.empty()) return std::nullopt;
     const int sh = std::atoi(shell.c_str());
-    std::istringstream children(read_bytes("/proc/" + std::to_string(sh) + "/task/" + std::to_string(sh) + "/children"));
+    std::istringstream children(
+        read_bytes("/proc/" + std::to_string(sh) + "/task/" + std::to_string(sh) + "/children"));
     pid_t child;
     if (children >> child) return child;
     return std::nullopt;

@@ -1,12 +1,13 @@
 // The machine's clock: pauses that a terminating signal cuts short, and the
 // local date and time to the hundredth of a second.
-#include <poll.h>
+#include "platform/console/clock.h"
 
 #include <algorithm>
 #include <climits>
 #include <ctime>
 
-#include "platform/console/clock.h"
+#include <poll.h>
+
 #include "platform/terminal/signals.h"
 
 namespace dt {
@@ -30,7 +31,12 @@ LocalTime RealClock::local_now() {
     clock_gettime(CLOCK_REALTIME, &ts);
     std::tm t{};
     localtime_r(&ts.tv_sec, &t);
-    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+    return {t.tm_year + 1900,
+            t.tm_mon + 1,
+            t.tm_mday,
+            t.tm_hour,
+            t.tm_min,
+            t.tm_sec,
             static_cast<int>(ts.tv_nsec / 10'000'000)};
 }
 

@@ -30,7 +30,10 @@ public:
 // Pauses take no time but are counted; the date is whatever the test sets.
 class FakeClock final : public Clock {
 public:
-    void sleep_for(std::chrono::milliseconds d) override { slept += d; ++pauses; }
+    void sleep_for(std::chrono::milliseconds d) override {
+        slept += d;
+        ++pauses;
+    }
     LocalTime local_now() override { return now; }
 
     std::chrono::milliseconds slept{0};

@@ -44,7 +44,9 @@ void echo_dialog(Grid& g, Terminal& terminal, EchoLog& echo) {
                 else
                     echo.set_log(!echo.log_on());
             } catch (const RuntimeError& e) {
-                note = decode_text(" " + (selected == 0 ? std::string("No printer") : std::string(EchoLog::kLogName) + " cannot be written") +
+                note = decode_text(" " +
+                                   (selected == 0 ? std::string("No printer")
+                                                  : std::string(EchoLog::kLogName) + " cannot be written") +
                                    " (error " + std::to_string(e.number) + ") ");
             }
         }

@@ -35,8 +35,8 @@ namespace dt {
 namespace {
 
 constexpr int kMaxField = 1024;
-constexpr int kPlainDecimals = 10;   // a real under "f" without a precision
-constexpr int kWriteRealDigits = 11; // significant digits of format_real_g
+constexpr int kPlainDecimals = 10;    // a real under "f" without a precision
+constexpr int kWriteRealDigits = 11;  // significant digits of format_real_g
 
 // A finite double's shortest decimal form, as significant digits and the
 // position of the decimal point: value = 0.d0 d1 d2 ... x 10^point.

@@ -49,8 +49,8 @@ FormatValue to_format_value(T&& v) {
     } else if constexpr (std::is_same_v<D, char>) {
         // A lone byte is taken as the code point of the same number.
         return FmtChar{static_cast<unsigned char>(v)};
-    } else if constexpr (std::is_same_v<D, char8_t> || std::is_same_v<D, char16_t> ||
-                         std::is_same_v<D, char32_t> || std::is_same_v<D, wchar_t>) {
+    } else if constexpr (std::is_same_v<D, char8_t> || std::is_same_v<D, char16_t> || std::is_same_v<D, char32_t> ||
+                         std::is_same_v<D, wchar_t>) {
         return FmtChar{static_cast<char32_t>(v)};
     } else if constexpr (std::is_integral_v<D>) {
         return static_cast<long long>(v);
@@ -59,8 +59,7 @@ FormatValue to_format_value(T&& v) {
     } else if constexpr (std::is_convertible_v<T, std::string_view>) {
         return std::string(std::string_view(v));
     } else {
-        static_assert(std::is_convertible_v<T, std::string_view>,
-                      "format takes integers, reals, characters and texts");
+        static_assert(std::is_convertible_v<T, std::string_view>, "format takes integers, reals, characters and texts");
         return {};
     }
 }
@@ -71,8 +70,7 @@ FormatValue to_format_value(T&& v) {
 // (char, char32_t, FmtChar) and texts.
 template <class... Args>
 std::string format(std::string_view fmt, Args&&... args) {
-    const std::array<FormatValue, sizeof...(Args)> values{
-        detail::to_format_value(std::forward<Args>(args))...};
+    const std::array<FormatValue, sizeof...(Args)> values{detail::to_format_value(std::forward<Args>(args))...};
     return format_text(fmt, values);
 }
 

@@ -137,7 +137,8 @@ std::optional<int> Runtime::read_int() {
 
 std::optional<std::u32string> Runtime::edit_field(int row, int col, int width, Attr attr, std::u32string text,
                                                   std::initializer_list<Key> accept) {
-    return edit_line(windows_, [this] { return read_key(); }, {row, col, width, attr}, std::move(text), accept);
+    return edit_line(
+        windows_, [this] { return read_key(); }, {row, col, width, attr}, std::move(text), accept);
 }
 
 std::optional<std::string> Runtime::read_line() {

@@ -14,12 +14,12 @@
 
 #include "platform/console/clock.h"
 #include "platform/console/echo.h"
-#include "platform/files/files.h"
 #include "platform/console/format.h"
-#include "platform/terminal/keys.h"
-#include "platform/files/settings.h"
-#include "platform/terminal/terminal.h"
 #include "platform/console/windows.h"
+#include "platform/files/files.h"
+#include "platform/files/settings.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/terminal.h"
 
 namespace dt {
 
@@ -33,8 +33,8 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     // --- Windows -------------------------------------------------------
-    void open_window(int number, int window_attr, int frame_attr, std::string_view title, int row, int col,
-                     int height, int width);
+    void open_window(int number, int window_attr, int frame_attr, std::string_view title, int row, int col, int height,
+                     int width);
     void select_window(int number) { windows_.select_window(number); }
     void switch_window(int number) { windows_.switch_window(number); }
     void close_window(int number, bool refresh = true) { windows_.close_window(number, refresh); }
@@ -116,8 +116,8 @@ public:
     // other answer has a meaning, so the editor reads none. `cp437` tells
     // the encoding of the file the text came from (UTF-8 otherwise), for a
     // utility that writes parts of it to a file.
-    using EditHook = std::function<std::array<int, 7>(int key, std::u32string_view text, int cursor,
-                                                      int block_start, int block_length, int flag, bool cp437)>;
+    using EditHook = std::function<std::array<int, 7>(int key, std::u32string_view text, int cursor, int block_start,
+                                                      int block_length, int flag, bool cp437)>;
     // A file error of the editor or the picker, or a run-time error raised
     // by an application key: the number and the file name concerned.
     using FileErrorHook = std::function<void(int number, const std::string& name)>;

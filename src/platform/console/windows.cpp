@@ -46,19 +46,22 @@ void WindowManager::draw_frame(Window& w) {
 
 void WindowManager::paint(const Window& w) {
     for (int r = 0; r < w.height; ++r)
-        for (int c = 0; c < w.width; ++c) grid_.at(w.row + r, w.col + c) = w.contents[static_cast<std::size_t>(r * w.width + c)];
+        for (int c = 0; c < w.width; ++c)
+            grid_.at(w.row + r, w.col + c) = w.contents[static_cast<std::size_t>(r * w.width + c)];
 }
 
 void WindowManager::save_under(Window& w) {
     w.under.resize(static_cast<std::size_t>(w.height * w.width));
     for (int r = 0; r < w.height; ++r)
-        for (int c = 0; c < w.width; ++c) w.under[static_cast<std::size_t>(r * w.width + c)] = grid_.at(w.row + r, w.col + c);
+        for (int c = 0; c < w.width; ++c)
+            w.under[static_cast<std::size_t>(r * w.width + c)] = grid_.at(w.row + r, w.col + c);
 }
 
 void WindowManager::restore_under(const Window& w) {
     if (w.under.empty()) return;
     for (int r = 0; r < w.height; ++r)
-        for (int c = 0; c < w.width; ++c) grid_.at(w.row + r, w.col + c) = w.under[static_cast<std::size_t>(r * w.width + c)];
+        for (int c = 0; c < w.width; ++c)
+            grid_.at(w.row + r, w.col + c) = w.under[static_cast<std::size_t>(r * w.width + c)];
 }
 
 void WindowManager::raise(int number) {
@@ -153,7 +156,8 @@ void WindowManager::set_window_attribute(int attr) {
     w.window_attr = w.text_attr = as_attr(attr);
     for (int r = 0; r < w.text_height(); ++r)
         for (int c = 0; c < w.text_width(); ++c) {
-            Cell cell = w.contents[static_cast<std::size_t>((r + w.text_top() - w.row) * w.width + (c + w.text_left() - w.col))];
+            Cell cell = w.contents[static_cast<std::size_t>((r + w.text_top() - w.row) * w.width +
+                                                            (c + w.text_left() - w.col))];
             cell.attr = w.window_attr;
             put_cell(r, c, cell);
         }
@@ -231,9 +235,7 @@ ScreenCursor WindowManager::screen_cursor() const {
     return {w.text_top() + w.cur_row, w.text_left() + col, cursor_shown_};
 }
 
-WindowManager::Snapshot WindowManager::snapshot() const {
-    return {grid_, windows_, stack_, current_, cursor_shown_};
-}
+WindowManager::Snapshot WindowManager::snapshot() const { return {grid_, windows_, stack_, current_, cursor_shown_}; }
 
 void WindowManager::restore(const Snapshot& s) {
     grid_ = s.grid;

@@ -53,8 +53,8 @@ public:
 
     // Windows 1..127 (1209 otherwise); geometry must lie on the screen (1210).
     // An open window of the same number is closed first.
-    void open_window(int number, int window_attr, int frame_attr, std::u32string_view title, int row,
-                     int col, int height, int width);
+    void open_window(int number, int window_attr, int frame_attr, std::u32string_view title, int row, int col,
+                     int height, int width);
     void select_window(int number);  // current and frontmost, repainted (1203 if absent)
     void switch_window(int number);  // current for output, stacking unchanged
     void close_window(int number, bool refresh);

@@ -10,15 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console/prompt.h"
+#include "platform/console/runtime.h"
+#include "platform/editor/scroller.h"
+#include "platform/editor/text_buffer.h"
 #include "platform/files/errors.h"
 #include "platform/files/files.h"
 #include "platform/files/notes_home.h"
 #include "platform/files/paths.h"
-#include "platform/console/prompt.h"
-#include "platform/console/runtime.h"
 #include "platform/files/text.h"
-#include "platform/editor/scroller.h"
-#include "platform/editor/text_buffer.h"
 #include "platform/files/unicode.h"
 
 namespace dt {
@@ -46,9 +46,7 @@ std::optional<int> app_key_number(Key k) {
 }
 
 // Short enough that a label of 19 characters keeps a gap to the next key.
-std::u32string app_key_name(int number) {
-    return U"A-F" + decode_text(std::to_string(number + 2));
-}
+std::u32string app_key_name(int number) { return U"A-F" + decode_text(std::to_string(number + 2)); }
 
 std::u32string u32(std::string_view s) { return decode_text(s); }
 
@@ -104,8 +102,7 @@ struct EditSession::Impl {
 
     struct Layout {
         int width = 0;
-        int header_rows = 0, text_top = 0, text_rows = 0, status_top = 0, status_rows = 0, bar_top = 0,
-            bar_rows = 0;
+        int header_rows = 0, text_top = 0, text_rows = 0, status_top = 0, status_rows = 0, bar_top = 0, bar_rows = 0;
     };
 
     Impl(Runtime& runtime, const EditRequest& request);
@@ -121,7 +118,9 @@ struct EditSession::Impl {
     void center_cursor();
     std::size_t vcol(std::size_t line, std::size_t col) const;
     std::size_t index_at_vcol(std::size_t line, std::size_t v) const;
-    int prompt_row() const { return layout.status_rows > 0 ? layout.status_top : layout.text_top + layout.text_rows - 1; }
+    int prompt_row() const {
+        return layout.status_rows > 0 ? layout.status_top : layout.text_top + layout.text_rows - 1;
+    }
 
     // --- keys
     bool handle(Key k);
@@ -187,10 +186,10 @@ struct EditSession::Impl {
 };
 
 const EditSession::Impl::KeyAction EditSession::Impl::kKeyActions[] = {
-    {key::F(1), &Impl::show_help},     {key::F(2), &Impl::goto_line},   {key::F(3), &Impl::search},
-    {key::F(4), &Impl::mark_key},      {key::F(5), &Impl::copy_block},  {key::F(6), &Impl::move_block},
-    {key::F(7), &Impl::delete_block},  {key::kIns, &Impl::toggle_insert}, {key::kEnter, &Impl::enter},
-    {key::kBackspace, &Impl::backspace}, {key::kDel, &Impl::del},      {key::kTab, &Impl::tab},
+    {key::F(1), &Impl::show_help},       {key::F(2), &Impl::goto_line},     {key::F(3), &Impl::search},
+    {key::F(4), &Impl::mark_key},        {key::F(5), &Impl::copy_block},    {key::F(6), &Impl::move_block},
+    {key::F(7), &Impl::delete_block},    {key::kIns, &Impl::toggle_insert}, {key::kEnter, &Impl::enter},
+    {key::kBackspace, &Impl::backspace}, {key::kDel, &Impl::del},           {key::kTab, &Impl::tab},
 };
 
 EditSession::Impl::Impl(Runtime& runtime, const EditRequest& request)
@@ -207,7 +206,8 @@ EditSession::Impl::Impl(Runtime& runtime, const EditRequest& request)
     } catch (const RuntimeError&) {
         // No current directory to speak of: the name is tried as it is.
     }
-    for (int i = 0; i < kAppKeys; ++i) labels[static_cast<std::size_t>(i)] = u32(rt.app_key_labels()[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kAppKeys; ++i)
+        labels[static_cast<std::size_t>(i)] = u32(rt.app_key_labels()[static_cast<std::size_t>(i)]);
     compute_layout();
     cur = buf.pos_at(static_cast<std::size_t>(std::max(0, request.start_position)));
     want = vcol(cur.line, cur.col);
@@ -599,7 +599,8 @@ void EditSession::Impl::enter() {
 void EditSession::Impl::backspace() {
     if (cur == TextPos{0, 0}) return;
     clear_mark();
-    const TextPos before = cur.col > 0 ? TextPos{cur.line, cur.col - 1} : TextPos{cur.line - 1, buf.line_length(cur.line - 1)};
+    const TextPos before =
+        cur.col > 0 ? TextPos{cur.line, cur.col - 1} : TextPos{cur.line - 1, buf.line_length(cur.line - 1)};
     buf.erase(before, cur);
     cur = before;
     edited();
@@ -621,7 +622,8 @@ void EditSession::Impl::goto_line() {
         if (!answer->empty()) note = U"Not a line number: " + *answer;
         return;
     }
-    const auto line = static_cast<std::size_t>(std::clamp<long long>(*n, 1, static_cast<long long>(buf.line_count())) - 1);
+    const auto line =
+        static_cast<std::size_t>(std::clamp<long long>(*n, 1, static_cast<long long>(buf.line_count())) - 1);
     cur = {line, 0};
     center_cursor();
 }
@@ -776,10 +778,9 @@ bool EditSession::Impl::end_and_save() {
     if (method != SaveMethod::replaced) {
         // Said before the editor goes: the file kept its identity, which
         // the user may want to know.
-        note = method == SaveMethod::in_place_owner ? U"Saved in place (to keep the file's owner)"
-               : method == SaveMethod::in_place_linked
-                   ? U"Saved in place (the file has other names: hard links)"
-                   : U"Saved in place (the directory takes no new file)";
+        note = method == SaveMethod::in_place_owner    ? U"Saved in place (to keep the file's owner)"
+               : method == SaveMethod::in_place_linked ? U"Saved in place (the file has other names: hard links)"
+                                                       : U"Saved in place (the directory takes no new file)";
         note += U". Press a key";
         draw();
         rt.read_key();
@@ -794,9 +795,9 @@ bool EditSession::Impl::handle(Key k) {
     const bool alt = (k & key::kAlt) != 0;
     bool vertical = false;
 
-    const bool movement = !alt && (base == key::kLeft || base == key::kRight || base == key::kUp ||
-                                   base == key::kDown || base == key::kHome || base == key::kEnd ||
-                                   base == key::kPgUp || base == key::kPgDn);
+    const bool movement =
+        !alt && (base == key::kLeft || base == key::kRight || base == key::kUp || base == key::kDown ||
+                 base == key::kHome || base == key::kEnd || base == key::kPgUp || base == key::kPgDn);
     if (movement) {
         if (shift)
             start_shift_mark();

@@ -24,12 +24,12 @@ namespace dt {
 class Runtime;
 
 struct EditRequest {
-    std::string text;          // the file's bytes as read
-    std::string header;        // shown on the editor's header line (the file name)
-    int start_position = 0;    // the cursor's start
+    std::string text;        // the file's bytes as read
+    std::string header;      // shown on the editor's header line (the file name)
+    int start_position = 0;  // the cursor's start
     std::string help_file = "food.hlp";
-    std::string status_line;   // shown on the status line, e.g. the Pantry's
-    std::string save_name;     // the file the text came from: where NAME.save goes on a signal
+    std::string status_line;  // shown on the status line, e.g. the Pantry's
+    std::string save_name;    // the file the text came from: where NAME.save goes on a signal
     // A file that will not be written: "read only" in the header, and F10
     // says so and goes on editing.
     bool read_only = false;
@@ -49,8 +49,8 @@ struct EditResult {
     // After F10 the edited text in the file's own encoding and line-end
     // style; after Esc the request's text, byte for byte.
     std::string text;
-    int position = 0;   // the cursor at the end
-    int status = 0;     // 0 after F10 ("End & Save"), 1 after Esc ("End Only")
+    int position = 0;      // the cursor at the end
+    int status = 0;        // 0 after F10 ("End & Save"), 1 after Esc ("End Only")
     bool changed = false;  // whether the user changed the text (even when it was then thrown away)
 };
 

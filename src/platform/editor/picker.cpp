@@ -1,19 +1,19 @@
 // The directory picker: listing, drawing and the keys of the choice.
 #include "platform/editor/picker.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <ctime>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "platform/console/prompt.h"
+#include "platform/console/runtime.h"
 #include "platform/editor/scroller.h"
 #include "platform/files/errors.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
 #include "platform/files/text.h"
-#include "platform/console/prompt.h"
-#include "platform/console/runtime.h"
 #include "platform/files/unicode.h"
 
 namespace dt {
@@ -81,8 +81,7 @@ std::u32string date_text(std::time_t t) {
 
 class Picker {
 public:
-    Picker(Runtime& rt, std::string dir, std::string mask)
-        : rt_(rt), dir_(std::move(dir)), mask_(std::move(mask)) {
+    Picker(Runtime& rt, std::string dir, std::string mask) : rt_(rt), dir_(std::move(dir)), mask_(std::move(mask)) {
         window_ = rt.window_info().number;
         normal_ = rt.windows().text_attribute();
         high_ = inverse_attr(normal_);

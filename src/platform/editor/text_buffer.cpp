@@ -104,7 +104,8 @@ void TextBuffer::measure(Block& b) const {
     b.size = static_cast<std::uint32_t>(v.size());
     b.lf.clear();
     b.lf.reserve(count_byte(v.data(), v.size(), '\n'));
-    for (const char* p = v.data(); const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(v.data() + v.size() - p));) {
+    for (const char* p = v.data();
+         const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(v.data() + v.size() - p));) {
         const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - v.data());
         b.lf.push_back(static_cast<std::uint16_t>(at));
         p = v.data() + at + 1;
@@ -145,8 +146,8 @@ void TextBuffer::recount(std::size_t from_block) {
 
 // The block holding `byte`; the end of the text is in the last block.
 std::size_t TextBuffer::block_of(std::size_t byte) const {
-    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()), byte,
-                                     [](std::size_t v, const Counts& c) { return v < c.bytes; });
+    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()),
+                                     byte, [](std::size_t v, const Counts& c) { return v < c.bytes; });
     return static_cast<std::size_t>(it - before_.begin()) - 1;
 }
 
@@ -167,14 +168,15 @@ std::size_t TextBuffer::chars_before(std::size_t byte) const {
 
 std::size_t TextBuffer::byte_of_char(std::size_t chars) const {
     if (chars >= total_.chars) return total_.bytes;
-    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()), chars,
-                                     [](std::size_t v, const Counts& c) { return v < c.chars; });
+    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()),
+                                     chars, [](std::size_t v, const Counts& c) { return v < c.chars; });
     const auto k = static_cast<std::size_t>(it - before_.begin()) - 1;
     const Block& b = blocks_[k];
     const std::size_t need = chars - before_[k].chars;
     if (b.chars == b.size) return before_[k].bytes + need;
     const std::string_view v = b.view();
-    const auto m = static_cast<std::size_t>(std::upper_bound(b.marks.begin(), b.marks.end(), need) - b.marks.begin()) - 1;
+    const auto m =
+        static_cast<std::size_t>(std::upper_bound(b.marks.begin(), b.marks.end(), need) - b.marks.begin()) - 1;
     std::size_t seen = b.marks[m];
     for (std::size_t i = m * kMarkBytes; i < v.size(); ++i) {
         if (!starts_char(v, i)) continue;
@@ -195,8 +197,8 @@ std::size_t TextBuffer::line_start(std::size_t line) const {
 
 std::size_t TextBuffer::line_stop(std::size_t line) const {
     if (line >= total_.lines) return total_.bytes;
-    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()), line,
-                                     [](std::size_t v, const Counts& c) { return v < c.lines; });
+    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()),
+                                     line, [](std::size_t v, const Counts& c) { return v < c.lines; });
     const auto k = static_cast<std::size_t>(it - before_.begin()) - 1;
     const std::size_t at = blocks_[k].lf[line - before_[k].lines];
     const bool cr = at > 0 && blocks_[k].view()[at - 1] == '\r';

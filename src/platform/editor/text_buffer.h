@@ -103,7 +103,7 @@ public:
 
 private:
     struct Block {
-        std::string own;              // the bytes, once the block has been edited
+        std::string own;               // the bytes, once the block has been edited
         const char* shared = nullptr;  // else the bytes as read
         std::uint32_t size = 0;
         std::uint32_t chars = 0;        // a CR LF counting as one

@@ -50,9 +50,7 @@ struct Terminated {
     std::string saved_as = {};
 };
 
-[[noreturn]] inline void raise_error(int number, std::string path = {}) {
-    throw RuntimeError(number, std::move(path));
-}
+[[noreturn]] inline void raise_error(int number, std::string path = {}) { throw RuntimeError(number, std::move(path)); }
 [[noreturn]] inline void exit_program(int status = 0) { throw ExitRequest{status}; }
 
 // Runs `body` under an error trap. A run-time error inside it runs `handler`

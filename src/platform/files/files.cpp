@@ -2,6 +2,15 @@
 // directory search on POSIX calls.
 #include "platform/files/files.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,15 +20,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <new>
 
 #include "platform/files/errors.h"
 #include "platform/files/paths.h"
@@ -232,8 +232,7 @@ std::string own_target(const std::string& name) {
     if (target == name) return name;
     const auto home = canonical_dir(split_path(name).first);
     const auto there = canonical_dir(split_path(target).first);
-    const bool inside = home && there &&
-                        (*there == *home || there->rfind(*home == "/" ? *home : *home + "/", 0) == 0);
+    const bool inside = home && there && (*there == *home || there->rfind(*home == "/" ? *home : *home + "/", 0) == 0);
     if (!inside) raise_dos_error(EACCES, name);
     return target;
 }
@@ -354,7 +353,7 @@ int write_in_place(int fd, bool readable, std::string_view bytes, off_t old_size
 }
 
 struct CommitAttrs {
-    std::optional<mode_t> mode;       // default: the original's, or a new file's
+    std::optional<mode_t> mode;              // default: the original's, or a new file's
     const struct timespec* times = nullptr;  // access and modification time
 };
 
@@ -402,8 +401,7 @@ public:
         if (fsync(fd_) != 0 && errno != EINVAL) fail(errno);
         // Renamed while still open and locked, so no other save takes it
         // for an abandoned one.
-        if (renameat(dir_fd_, temp_.c_str(), dir_fd_, base_.c_str()) != 0)
-            fail(errno == ENOENT ? ENOTDIR : errno);
+        if (renameat(dir_fd_, temp_.c_str(), dir_fd_, base_.c_str()) != 0) fail(errno == ENOENT ? ENOTDIR : errno);
         temp_.clear();
         (void)fsync(dir_fd_);  // best effort: the rename itself is done
         abandon();
@@ -571,7 +569,7 @@ struct Files::Slot {
     std::string content;  // read, write, modify: the file as it now stands
     std::size_t pos = 0;
     bool dirty = false;
-    int fd = -1;  // append
+    int fd = -1;                         // append
     std::unique_ptr<SafeWriter> writer;  // write: prepared on open
     SaveMethod last_save = SaveMethod::replaced;
 

@@ -11,9 +11,6 @@
 // characters); the next save of NAME removes one that a killed save left.
 #pragma once
 
-#include <sys/types.h>
-#include <time.h>
-
 #include <array>
 #include <memory>
 #include <optional>
@@ -21,6 +18,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/types.h>
+#include <time.h>
 
 namespace dt {
 

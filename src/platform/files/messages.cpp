@@ -1,9 +1,9 @@
 // Run-time error texts from the message file.
 #include "platform/files/messages.h"
 
-#include <dirent.h>
-
 #include <string_view>
+
+#include <dirent.h>
 
 #include "platform/files/errors.h"
 #include "platform/files/files.h"
@@ -55,7 +55,8 @@ bool line_number(std::string_view line, int& number, std::string_view& text) {
     if (negative) ++i;
     std::size_t digits = i;
     long long value = 0;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9' && value < 1'000'000'000) value = value * 10 + (line[i++] - '0');
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9' && value < 1'000'000'000)
+        value = value * 10 + (line[i++] - '0');
     if (i == digits || (i < line.size() && line[i] != ' ' && line[i] != '\t')) return false;
     number = static_cast<int>(negative ? -value : value);
     text = i < line.size() ? line.substr(i + 1) : std::string_view();
@@ -71,7 +72,8 @@ ErrorText error_text(const std::string& message_file, int number) {
     try {
         content = read_file_text(find_message_file(message_file));
     } catch (const RuntimeError& e) {
-        const char* why = e.number == err::kDosBase + 2 || e.number == err::kDosBase + 3 ? " not found)" : " unreadable)";
+        const char* why =
+            e.number == err::kDosBase + 2 || e.number == err::kDosBase + 3 ? " not found)" : " unreadable)";
         return {clip(prefix + " (no message: " + shown + why, kMaxErrorMessage), {}};
     } catch (const std::exception&) {
         return {clip(prefix + " (no message: " + shown + " unreadable)", kMaxErrorMessage), {}};

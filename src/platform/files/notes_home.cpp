@@ -1,16 +1,16 @@
 // The installed program's data directory and the user's notes directory.
 #include "platform/files/notes_home.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
@@ -112,8 +112,10 @@ std::string prepare_notes_dir(const std::string& named) {
         std::size_t at = 0;
         while ((at = dir.find('/', at + 1)) != std::string::npos) {
             const std::string partial = dir.substr(0, at);
-            if (make_dir(partial, 0700)) made.push_back(partial);
-            else if (errno != EEXIST) return fail("cannot be created: " + partial + ": ");
+            if (make_dir(partial, 0700))
+                made.push_back(partial);
+            else if (errno != EEXIST)
+                return fail("cannot be created: " + partial + ": ");
         }
         if (!make_dir(dir, 0700) && errno != EEXIST) return fail("cannot be created: ");
         if (stat(dir.c_str(), &st) != 0) return std::string("cannot be reached: ") + std::strerror(errno);

@@ -1,12 +1,12 @@
 // Path names: joining, splitting, "~" and the current directory.
 #include "platform/files/paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include "platform/files/files.h"
 
@@ -17,8 +17,7 @@ namespace {
 std::string home_dir() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && *home != '\0') return home;
-    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
-        return pw->pw_dir;
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
     return {};
 }
 

@@ -1,12 +1,6 @@
 // Disk space, memory figures and the command shell.
 #include "platform/files/sysinfo.h"
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/sysinfo.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -14,6 +8,12 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
 
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
@@ -99,9 +99,12 @@ std::array<double, 3> memory_free() {
     std::string unit;
     while (meminfo >> key >> kib) {
         std::getline(meminfo, unit);
-        if (key == "MemTotal:") total = kib * 1024;
-        else if (key == "MemAvailable:") available = kib * 1024;
-        else if (key == "SwapFree:") swap = kib * 1024;
+        if (key == "MemTotal:")
+            total = kib * 1024;
+        else if (key == "MemAvailable:")
+            available = kib * 1024;
+        else if (key == "SwapFree:")
+            swap = kib * 1024;
     }
     struct sysinfo si {};
     if ((total < 0 || available < 0 || swap < 0) && sysinfo(&si) == 0) {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/graphics/font8x8.h"
 #include "platform/files/unicode.h"
+#include "platform/graphics/font8x8.h"
 
 namespace dt {
 namespace gfx {
@@ -87,8 +87,7 @@ int Graphics::close() {
 
 int Graphics::set_fill_style(int pattern, int colour) {
     if (!open_) return gfx::kNotInitialised;
-    if (pattern < gfx::kEmptyFill || pattern > gfx::kUserFill || !gfx::valid_colour(colour))
-        return gfx::kError;
+    if (pattern < gfx::kEmptyFill || pattern > gfx::kUserFill || !gfx::valid_colour(colour)) return gfx::kError;
     fill_pattern_ = pattern;
     fill_colour_ = colour;
     return gfx::kOk;
@@ -262,13 +261,11 @@ void Graphics::fill_rect(int left, int top, int right, int bottom) {
     top = std::max(top, 0);
     right = std::min(right, kWidth - 1);
     bottom = std::min(bottom, height_ - 1);
-    const auto& rows =
-        fill_pattern_ == gfx::kUserFill ? user_pattern_ : gfx::fill_pattern_rows(fill_pattern_);
+    const auto& rows = fill_pattern_ == gfx::kUserFill ? user_pattern_ : gfx::fill_pattern_rows(fill_pattern_);
     const auto ink = static_cast<std::uint8_t>(fill_colour_);
     for (int y = top; y <= bottom; ++y) {
         const std::uint8_t bits = rows[static_cast<std::size_t>(y & 7)];
-        for (int x = left; x <= right; ++x)
-            put(x, y, (bits & (0x80 >> (x & 7))) ? ink : std::uint8_t{0}, Ink::fill);
+        for (int x = left; x <= right; ++x) put(x, y, (bits & (0x80 >> (x & 7))) ? ink : std::uint8_t{0}, Ink::fill);
     }
 }
 

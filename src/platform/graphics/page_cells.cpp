@@ -2,13 +2,13 @@
 // sixel image.
 #include "platform/graphics/page_cells.h"
 
-#include <chafa.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include <chafa.h>
 
 #include "platform/files/unicode.h"
 
@@ -21,10 +21,9 @@ constexpr int kImageHeight = kScreenRows * kCellPixels;
 
 // libchafa's 16 colours come in ANSI order; ours in PC order. Same names.
 constexpr std::array<int, 16> kAnsiToPc = {
-    gfx::kBlack,     gfx::kRed,          gfx::kGreen,      gfx::kBrown,
-    gfx::kBlue,      gfx::kMagenta,      gfx::kCyan,       gfx::kLightGrey,
-    gfx::kDarkGrey,  gfx::kLightRed,     gfx::kLightGreen, gfx::kYellow,
-    gfx::kLightBlue, gfx::kLightMagenta, gfx::kLightCyan,  gfx::kWhite,
+    gfx::kBlack,     gfx::kRed,          gfx::kGreen,     gfx::kBrown,    gfx::kBlue,       gfx::kMagenta,
+    gfx::kCyan,      gfx::kLightGrey,    gfx::kDarkGrey,  gfx::kLightRed, gfx::kLightGreen, gfx::kYellow,
+    gfx::kLightBlue, gfx::kLightMagenta, gfx::kLightCyan, gfx::kWhite,
 };
 
 int floor_div(long long a, long long b) {
@@ -86,9 +85,7 @@ std::vector<std::uint8_t> reduce(const Graphics& page) {
     return rgb;
 }
 
-int pc_from_ansi(int ansi) {
-    return ansi >= 0 && ansi < 16 ? kAnsiToPc[static_cast<std::size_t>(ansi)] : -1;
-}
+int pc_from_ansi(int ansi) { return ansi >= 0 && ansi < 16 ? kAnsiToPc[static_cast<std::size_t>(ansi)] : -1; }
 
 // Pairs of symbols that show the same cell with the colours swapped.
 constexpr std::array<std::pair<char32_t, char32_t>, 8> kInverse = {{
@@ -151,10 +148,9 @@ struct PageCells::Chafa {
 
     explicit Chafa(CellSymbols set) {
         symbols = chafa_symbol_map_new();
-        const auto tags = set == CellSymbols::ascii
-                              ? CHAFA_SYMBOL_TAG_ASCII | CHAFA_SYMBOL_TAG_SPACE
-                              : CHAFA_SYMBOL_TAG_QUAD | CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SPACE |
-                                    CHAFA_SYMBOL_TAG_SOLID;
+        const auto tags = set == CellSymbols::ascii ? CHAFA_SYMBOL_TAG_ASCII | CHAFA_SYMBOL_TAG_SPACE
+                                                    : CHAFA_SYMBOL_TAG_QUAD | CHAFA_SYMBOL_TAG_HALF |
+                                                          CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID;
         chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(tags));
         config = chafa_canvas_config_new();
         chafa_canvas_config_set_geometry(config, kScreenCols, kScreenRows);
@@ -183,16 +179,15 @@ void PageCells::render(const Graphics& page, Grid& grid) {
         return;
     }
     const std::vector<std::uint8_t> rgb = reduce(page);
-    chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGB8, rgb.data(), kImageWidth,
-                                 kImageHeight, kImageWidth * 3);
+    chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGB8, rgb.data(), kImageWidth, kImageHeight,
+                                 kImageWidth * 3);
     for (int row = 0; row < kScreenRows; ++row) {
         for (int col = 0; col < kScreenCols; ++col) {
             gint fg = -1;
             gint bg = -1;
             chafa_canvas_get_raw_colors_at(chafa_->canvas, col, row, &fg, &bg);
             const gunichar ch = chafa_canvas_get_char_at(chafa_->canvas, col, row);
-            grid.at(row, col) =
-                make_cell(static_cast<char32_t>(ch), pc_from_ansi(fg), pc_from_ansi(bg));
+            grid.at(row, col) = make_cell(static_cast<char32_t>(ch), pc_from_ansi(fg), pc_from_ansi(bg));
         }
     }
 
@@ -239,8 +234,7 @@ std::string with_pc_registers(std::string_view sixels) {
         }
         std::size_t j = i + 1;
         int reg = 0;
-        while (j < sixels.size() && sixels[j] >= '0' && sixels[j] <= '9')
-            reg = reg * 10 + (sixels[j++] - '0');
+        while (j < sixels.size() && sixels[j] >= '0' && sixels[j] <= '9') reg = reg * 10 + (sixels[j++] - '0');
         if (j >= sixels.size() || sixels[j] != ';' || reg >= 16) {
             out.append(sixels.substr(i, j - i));
             i = j;
@@ -248,8 +242,7 @@ std::string with_pc_registers(std::string_view sixels) {
         }
         std::size_t end = j;
         int fields = 0;
-        while (end < sixels.size() &&
-               (sixels[end] == ';' || (sixels[end] >= '0' && sixels[end] <= '9')))
+        while (end < sixels.size() && (sixels[end] == ';' || (sixels[end] >= '0' && sixels[end] <= '9')))
             fields += sixels[end++] == ';';
         if (fields != 4) {
             out.append(sixels.substr(i, end - i));
@@ -257,11 +250,8 @@ std::string with_pc_registers(std::string_view sixels) {
             continue;
         }
         const std::uint32_t rgb = gfx::pc_rgb(kAnsiToPc[static_cast<std::size_t>(reg)]);
-        auto percent = [](std::uint32_t v) {
-            return std::to_string(((v & 0xFF) * 100 + 127) / 255);
-        };
-        out += '#' + std::to_string(reg) + ";2;" + percent(rgb >> 16) + ';' + percent(rgb >> 8) +
-               ';' + percent(rgb);
+        auto percent = [](std::uint32_t v) { return std::to_string(((v & 0xFF) * 100 + 127) / 255); };
+        out += '#' + std::to_string(reg) + ";2;" + percent(rgb >> 16) + ';' + percent(rgb >> 8) + ';' + percent(rgb);
         i = end;
     }
     return out;
@@ -295,8 +285,7 @@ std::string page_sixels(const Graphics& page) {
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
     ChafaCanvas* canvas = chafa_canvas_new(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), Graphics::kWidth, h,
-                                 Graphics::kWidth * 3);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), Graphics::kWidth, h, Graphics::kWidth * 3);
     ChafaTermInfo* info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
     GString* out = chafa_canvas_print(canvas, info);
     std::string result = with_pc_registers(std::string_view(out->str, out->len));

@@ -1,12 +1,12 @@
 // The page as a pixel image: layout, raster, and the sixel and PNG forms.
 #include "platform/graphics/page_image.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+
+#include <zlib.h>
 
 #include "platform/terminal/image_protocols.h"
 
@@ -48,7 +48,9 @@ void draw_pressed(const Graphics& page, const PageLayout& at, PageRaster& out) {
     const auto pixels = page.pixels();
     const int page_height = page.height();
     const auto width = static_cast<std::size_t>(out.width);
-    auto shape = [&](int x, int y) { return shapes[static_cast<std::size_t>(y) * kPageWidth + static_cast<std::size_t>(x)]; };
+    auto shape = [&](int x, int y) {
+        return shapes[static_cast<std::size_t>(y) * kPageWidth + static_cast<std::size_t>(x)];
+    };
     // Page row y lands on area row y * height / page_height (rounded down),
     // so area row r stands for the page rows from row_of(r) to row_of(r + 1).
     auto row_of = [&](int r) {
@@ -65,7 +67,8 @@ void draw_pressed(const Graphics& page, const PageLayout& at, PageRaster& out) {
             fill = {first + 1, first + 1 < end ? -1 : first - 1};
             if (fill[0] >= page_height) fill[0] = -1;
         }
-        std::uint8_t* o = out.colours.data() + static_cast<std::size_t>(at.top + r) * width + static_cast<std::size_t>(at.left);
+        std::uint8_t* o =
+            out.colours.data() + static_cast<std::size_t>(at.top + r) * width + static_cast<std::size_t>(at.left);
         for (int x = 0; x < kPageWidth; ++x) {
             std::uint8_t v = 0;
             bool stroke = false;
@@ -89,7 +92,8 @@ void draw_pressed(const Graphics& page, const PageLayout& at, PageRaster& out) {
 
     // Where a text pixel shows on the page, it differs from the shape under it.
     for (const PageText& text : page.texts()) {
-        const int top = at.top + static_cast<int>(static_cast<long long>(std::max(text.y, 0)) * at.height / page_height);
+        const int top =
+            at.top + static_cast<int>(static_cast<long long>(std::max(text.y, 0)) * at.height / page_height);
         const int right = std::min<long long>(kPageWidth, text.x + 8LL * static_cast<long long>(text.text.size()));
         for (int y = std::max(text.y, 0); y < std::min(text.y + 8, page_height); ++y) {
             const int oy = top + (y - std::max(text.y, 0));
@@ -154,8 +158,10 @@ PageRaster page_raster(const Graphics& page, int width, int height, int largest_
     PageRaster out{width, height, {}};
     out.colours.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                        static_cast<std::uint8_t>(page.shown(0)));
-    if (at->scale > 0) draw_enlarged(page, *at, out);
-    else draw_pressed(page, *at, out);
+    if (at->scale > 0)
+        draw_enlarged(page, *at, out);
+    else
+        draw_pressed(page, *at, out);
     return out;
 }
 
@@ -182,7 +188,8 @@ std::string sixel_image(const PageRaster& r) {
         std::array<int, 16> count{};
         for (int c = 0; c < 16; ++c)
             if (used[static_cast<std::size_t>(c)])
-                for (std::size_t x = 0; x < width; ++x) count[static_cast<std::size_t>(c)] += std::popcount(mask_row(c)[x]);
+                for (std::size_t x = 0; x < width; ++x)
+                    count[static_cast<std::size_t>(c)] += std::popcount(mask_row(c)[x]);
         const auto base = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
         out += '#' + std::to_string(base);
         put_run(out, r.width, static_cast<char>(63 + (1 << rows) - 1));

@@ -35,7 +35,9 @@ struct PageRaster {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> colours;
-    int at(int x, int y) const { return colours[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+    int at(int x, int y) const {
+        return colours[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
 };
 
 // The page laid into the area as page_layout says, the border in the page's

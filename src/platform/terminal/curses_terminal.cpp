@@ -7,14 +7,6 @@
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
-#include <curses.h>
-
-#include <fcntl.h>
-#include <langinfo.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -27,10 +19,17 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "platform/files/errors.h"
 #include "platform/files/files.h"
-#include "platform/terminal/signals.h"
 #include "platform/files/unicode.h"
+#include "platform/terminal/signals.h"
 
 namespace dt {
 namespace {
@@ -58,11 +57,35 @@ std::string capability(const char* name) {
 // Line drawing and shading for a terminal without UTF-8.
 std::optional<char> ascii_stand_in(char32_t c) {
     switch (c) {
-    case U'─': case U'━': case U'═': case U'┄': case U'┅': case U'┈': case U'┉': case U'╌': case U'╍':
+    case U'─':
+    case U'━':
+    case U'═':
+    case U'┄':
+    case U'┅':
+    case U'┈':
+    case U'┉':
+    case U'╌':
+    case U'╍':
         return '-';
-    case U'│': case U'┃': case U'║': case U'┆': case U'┇': case U'┊': case U'┋': case U'╎': case U'╏':
+    case U'│':
+    case U'┃':
+    case U'║':
+    case U'┆':
+    case U'┇':
+    case U'┊':
+    case U'┋':
+    case U'╎':
+    case U'╏':
         return '|';
-    case U'░': case U'▒': case U'▓': case U'█': case U'▀': case U'▄': case U'▌': case U'▐': case U'■':
+    case U'░':
+    case U'▒':
+    case U'▓':
+    case U'█':
+    case U'▀':
+    case U'▄':
+    case U'▌':
+    case U'▐':
+    case U'■':
         return '#';
     default:
         break;
@@ -443,8 +466,10 @@ std::string CursesTerminal::last_screen_text() const {
                 std::string sgr = "\x1b[0";
                 if (colour_) {
                     const int f = kPcToAnsi[static_cast<std::size_t>(fg & 7)];
-                    if (fg >= 8 && bright16_) sgr += ";" + std::to_string(90 + f);
-                    else sgr += (fg >= 8 ? ";1;" : ";") + std::to_string(30 + f);
+                    if (fg >= 8 && bright16_)
+                        sgr += ";" + std::to_string(90 + f);
+                    else
+                        sgr += (fg >= 8 ? ";1;" : ";") + std::to_string(30 + f);
                     sgr += ";" + std::to_string(40 + kPcToAnsi[static_cast<std::size_t>(bg)]);
                 } else {
                     if (fg >= 8) sgr += ";1";
@@ -460,8 +485,10 @@ std::string CursesTerminal::last_screen_text() const {
                 char mb[MB_LEN_MAX];
                 std::mbstate_t st{};
                 std::size_t n = std::wcrtomb(mb, static_cast<wchar_t>(ch), &st);
-                if (n == static_cast<std::size_t>(-1)) out += '?';
-                else out.append(mb, n);
+                if (n == static_cast<std::size_t>(-1))
+                    out += '?';
+                else
+                    out.append(mb, n);
             }
         }
         out += "\x1b[0m\r\n";

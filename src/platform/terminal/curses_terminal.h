@@ -3,13 +3,13 @@
 // owns the terminal's modes, and gives them back however the program ends.
 #pragma once
 
-#include <termios.h>
-
 #include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include <termios.h>
 
 #include "platform/terminal/image_protocols.h"
 #include "platform/terminal/terminal.h"

@@ -137,9 +137,8 @@ std::string image_sequence(const ImageArea& area, std::string_view image) {
         break;
     }
     case ImageProtocol::iterm2:
-        out += "\x1b]1337;File=inline=1;size=" + std::to_string(image.size()) +
-               ";width=" + std::to_string(area.width) + "px;height=" + std::to_string(area.height) +
-               "px;preserveAspectRatio=0:" + base64(image) + "\x07";
+        out += "\x1b]1337;File=inline=1;size=" + std::to_string(image.size()) + ";width=" + std::to_string(area.width) +
+               "px;height=" + std::to_string(area.height) + "px;preserveAspectRatio=0:" + base64(image) + "\x07";
         break;
     }
     return out;

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/terminal/keys.h"
 #include "platform/files/unicode.h"
+#include "platform/terminal/keys.h"
 
 namespace dt {
 namespace {
@@ -15,9 +15,9 @@ constexpr unsigned char kEscByte = 0x1b;
 
 // What parsing found at the front of the pending bytes.
 struct Step {
-    std::size_t used = 0;   // 0: the bytes so far only begin something longer
-    std::optional<Key> key; // none: the bytes are dropped
-    bool sequence = false;  // an escape sequence (not a typed character)
+    std::size_t used = 0;    // 0: the bytes so far only begin something longer
+    std::optional<Key> key;  // none: the bytes are dropped
+    bool sequence = false;   // an escape sequence (not a typed character)
 };
 
 constexpr Step waiting() { return {}; }
@@ -45,13 +45,18 @@ std::optional<Key> char_with_modifier(int code, int mod) {
     if (code == '\r' || code == '\n') k = kEnter;
     if (code == 127) k = kBackspace;
     if (bits & 1) {
-        if (k == kTab) k = kBackTab;
-        else if (k >= 'a' && k <= 'z') k -= 32;
-        else if (!key::is_printable(k)) k |= kShift;
+        if (k == kTab)
+            k = kBackTab;
+        else if (k >= 'a' && k <= 'z')
+            k -= 32;
+        else if (!key::is_printable(k))
+            k |= kShift;
     }
     if (bits & 4) {
-        if ((k >= 'a' && k <= 'z') || (k >= '@' && k <= '_')) k &= 0x1f;
-        else k |= kCtrl;
+        if ((k >= 'a' && k <= 'z') || (k >= '@' && k <= '_'))
+            k &= 0x1f;
+        else
+            k |= kCtrl;
     }
     if (bits & (2 | 8)) k |= kAlt;
     return k;
@@ -59,32 +64,64 @@ std::optional<Key> char_with_modifier(int code, int mod) {
 
 std::optional<Key> tilde_key(int n) {
     switch (n) {
-    case 1: case 7: return kHome;
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4: case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return F(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return F(n - 11);
-    case 23: case 24: return F(n - 12);
-    default: return std::nullopt;
+    case 1:
+    case 7:
+        return kHome;
+    case 2:
+        return kIns;
+    case 3:
+        return kDel;
+    case 4:
+    case 8:
+        return kEnd;
+    case 5:
+        return kPgUp;
+    case 6:
+        return kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+        return F(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+        return F(n - 11);
+    case 23:
+    case 24:
+        return F(n - 12);
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<Key> letter_key(char final) {
     switch (final) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'H': return kHome;
-    case 'F': return kEnd;
-    case 'P': return F(1);
-    case 'Q': return F(2);
-    case 'R': return F(3);
-    case 'S': return F(4);
-    default: return std::nullopt;
+    case 'A':
+        return kUp;
+    case 'B':
+        return kDown;
+    case 'C':
+        return kRight;
+    case 'D':
+        return kLeft;
+    case 'H':
+        return kHome;
+    case 'F':
+        return kEnd;
+    case 'P':
+        return F(1);
+    case 'Q':
+        return F(2);
+    case 'R':
+        return F(3);
+    case 'S':
+        return F(4);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -96,7 +133,9 @@ struct Params {
     std::array<int, 4> v{};
     int n = 0;
     bool plain = true;  // digits and ';' only (no private marker)
-    int get(int i, int def) const { return i < n && v[static_cast<std::size_t>(i)] != 0 ? v[static_cast<std::size_t>(i)] : def; }
+    int get(int i, int def) const {
+        return i < n && v[static_cast<std::size_t>(i)] != 0 ? v[static_cast<std::size_t>(i)] : def;
+    }
 };
 
 Params parse_params(std::string_view p) {
@@ -129,8 +168,16 @@ std::optional<Key> csi_key(const Params& p, char final) {
     if (!p.plain) return std::nullopt;
     int mod = p.get(1, 1);
     switch (final) {
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F':
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
         return with_modifier(*letter_key(final), mod);
     case 'Z':
         return kBackTab;
@@ -142,14 +189,19 @@ std::optional<Key> csi_key(const Params& p, char final) {
         return with_modifier(*k, mod);
     }
     // rxvt marks the modifiers of its <n>~ keys in the final byte.
-    case '$': case '^': case '@': {
+    case '$':
+    case '^':
+    case '@': {
         if (p.n != 1) return std::nullopt;
         auto k = tilde_key(p.get(0, 0));
         if (!k) return std::nullopt;
         Key m = final == '$' ? kShift : final == '^' ? kCtrl : (kCtrl | kShift);
         return *k | m;
     }
-    case 'a': case 'b': case 'c': case 'd':
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
         if (p.n != 0) return std::nullopt;
         return kArrowsLower[static_cast<std::size_t>(final - 'a')] | kShift;
     case 'u':
@@ -366,23 +418,40 @@ std::string describe_key(Key k) {
     if (k & kShift) s += "Shift-";
     const Key b = base(k);
     switch (b) {
-    case kUp: return s + "Up";
-    case kDown: return s + "Down";
-    case kLeft: return s + "Left";
-    case kRight: return s + "Right";
-    case kHome: return s + "Home";
-    case kEnd: return s + "End";
-    case kPgUp: return s + "PgUp";
-    case kPgDn: return s + "PgDn";
-    case kIns: return s + "Ins";
-    case kDel: return s + "Del";
-    case kBackTab: return s + "Shift-Tab";
-    case kBackspace: return s + "Backspace";
-    case kTab: return s + "Tab";
-    case kEnter: return s + "Enter";
-    case kEsc: return s + "Esc";
-    case kSpace: return s + "Space";
-    default: break;
+    case kUp:
+        return s + "Up";
+    case kDown:
+        return s + "Down";
+    case kLeft:
+        return s + "Left";
+    case kRight:
+        return s + "Right";
+    case kHome:
+        return s + "Home";
+    case kEnd:
+        return s + "End";
+    case kPgUp:
+        return s + "PgUp";
+    case kPgDn:
+        return s + "PgDn";
+    case kIns:
+        return s + "Ins";
+    case kDel:
+        return s + "Del";
+    case kBackTab:
+        return s + "Shift-Tab";
+    case kBackspace:
+        return s + "Backspace";
+    case kTab:
+        return s + "Tab";
+    case kEnter:
+        return s + "Enter";
+    case kEsc:
+        return s + "Esc";
+    case kSpace:
+        return s + "Space";
+    default:
+        break;
     }
     if (b >= kF1 && b <= kF12) return s + "F" + std::to_string(b - kF1 + 1);
     if (b >= 0 && b < 32) return s + "^" + static_cast<char>('@' + b);

@@ -3,14 +3,14 @@
 // loop.
 #include "platform/terminal/signals.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/files/errors.h"
 
@@ -49,9 +49,12 @@ void restore_terminal() {
     std::size_t done = 0;
     while (done < g_restore.leave_len) {
         ssize_t n = write(g_restore.out_fd, g_restore.leave.data() + done, g_restore.leave_len - done);
-        if (n > 0) done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR) continue;
-        else break;
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
     }
     tcsetattr(g_restore.mode_fd, TCSANOW, &g_restore.modes);
 }

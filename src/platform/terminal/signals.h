@@ -5,10 +5,10 @@
 // sets a flag for the terminal backend. SIGPIPE is ignored.
 #pragma once
 
+#include <string_view>
+
 #include <signal.h>
 #include <termios.h>
-
-#include <string_view>
 
 namespace dt {
 

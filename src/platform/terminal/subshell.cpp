@@ -1,11 +1,11 @@
 #include "platform/terminal/subshell.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 
 #include "platform/files/files.h"
 #include "platform/terminal/signals.h"
@@ -50,7 +50,8 @@ int run_shell(const std::string& command) {
     // An interactive shell with job control may leave its own process group
     // in the foreground; take the terminal back if it was ours.
     if (had_terminal && tcgetpgrp(STDIN_FILENO) != getpgrp()) {
-        struct sigaction ttou {}, old_ttou {};
+        struct sigaction ttou {
+        }, old_ttou{};
         ttou.sa_handler = SIG_IGN;
         sigemptyset(&ttou.sa_mask);
         sigaction(SIGTTOU, &ttou, &old_ttou);
