@@ -781,6 +781,7 @@ struct OwnTrouble {
     const char* what;
     std::function<void(const TempDir&, const std::string& name)> make;
     int number;  // 0: written, through a link inside the directory
+    bool needs_root = false;
 };
 
 void PrintTo(const OwnWriter& w, std::ostream* os) { *os << w.what; }
@@ -792,6 +793,7 @@ class OwnFiles : public ::testing::TestWithParam<std::tuple<OwnWriter, OwnTroubl
 
 TEST_P(OwnFiles, AreRegularFilesInTheirDirectoryAndNeverWriteProtectedOnes) {
     const auto& [writer, trouble] = GetParam();
+    if (trouble.needs_root && geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
     TempDir top;
     const std::string dir = top / "work";
     mkdir(dir.c_str(), 0700);
@@ -812,54 +814,85 @@ TEST_P(OwnFiles, AreRegularFilesInTheirDirectoryAndNeverWriteProtectedOnes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, OwnFiles,
-    ::testing::
-        Combine(
-            ::testing::Values(OwnWriter{"ColourFile", "colorcfg.dat",
-                                        [] {
-                                            Files f;
-                                            f.open_write(FileSym::colrfile, "colorcfg.dat");
-                                            f.write(FileSym::colrfile, "7\n7\n112\n");
-                                            f.close_file(FileSym::colrfile);
-                                        }},
-                              OwnWriter{"Pattern", "pattern",
-                                        [] {
-                                            Files f;
-                                            f.open_append(FileSym::pattern, "pattern");
-                                            f.write(FileSym::pattern, "excerpt\n");
-                                            f.close_file(FileSym::pattern);
-                                        }},
-                              OwnWriter{"Settings", "food52.cfg", [] { save_settings("food52.cfg", Settings{}); }},
-                              OwnWriter{"EchoLog", "orvane.log",
-                                        [] {
-                                            EchoLog log;
-                                            log.set_log(true);
-                                            log.write("echoed\n");
-                                        }}),
-            ::testing::Values(
-                OwnTrouble{"Pipe", [](const TempDir&, const std::string& n) { mkfifo(n.c_str(), 0600); }, 1106},
-                OwnTrouble{"Directory", [](const TempDir&, const std::string& n) { mkdir(n.c_str(), 0700); }, 1106},
-                OwnTrouble{
-                    "LinkOutOfTheDirectory",
-                    [](const TempDir& d, const std::string& n) { symlink((d.path() + kOutside).c_str(), n.c_str()); },
-                    7005},
-                OwnTrouble{
-                    "RelativeLinkOut",
-                    [](const TempDir&, const std::string& n) { symlink(("sub/../.." + kOutside).c_str(), n.c_str()); },
-                    7005},
-                OwnTrouble{
-                    "WriteProtected",
-                    [](const TempDir&, const std::string& n) {
-                        write_bytes(n, "kept");
-                        chmod(n.c_str(), 0444);
-                    },
-                    7005},
-                OwnTrouble{"LinkInsideTheDirectory",
-                           [](const TempDir&, const std::string& n) { symlink("sub/real", n.c_str()); }, 0})),
-    [](const ::testing::TestParamInfo<std::tuple<OwnWriter, OwnTrouble>>& p) {
-        return std::string(std::get<0>(p.param).what) + "_" + std::get<1>(p.param).what;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, OwnFiles,
+                         ::testing::Combine(::testing::Values(OwnWriter{"ColourFile", "colorcfg.dat",
+                                                                        [] {
+                                                                            Files f;
+                                                                            f.open_write(FileSym::colrfile,
+                                                                                         "colorcfg.dat");
+                                                                            f.write(FileSym::colrfile, "7\n7\n112\n");
+                                                                            f.close_file(FileSym::colrfile);
+                                                                        }},
+                                                              OwnWriter{"Pattern", "pattern",
+                                                                        [] {
+                                                                            Files f;
+                                                                            f.open_append(FileSym::pattern, "pattern");
+                                                                            f.write(FileSym::pattern, "excerpt\n");
+                                                                            f.close_file(FileSym::pattern);
+                                                                        }},
+                                                              OwnWriter{
+                                                                  "Settings", "food52.cfg",
+                                                                  [] { save_settings("food52.cfg", Settings{}); }},
+                                                              OwnWriter{"EchoLog", "orvane.log",
+                                                                        [] {
+                                                                            EchoLog log;
+                                                                            log.set_log(true);
+                                                                            log.write("echoed\n");
+                                                                        }}),
+                                            ::testing::Values(OwnTrouble{"Pipe",
+                                                                         [](const TempDir&, const std::string& n) {
+                                                                             mkfifo(n.c_str(), 0600);
+                                                                         },
+                                                                         1106},
+                                                              OwnTrouble{"Directory",
+                                                                         [](const TempDir&, const std::string& n) {
+                                                                             mkdir(n.c_str(), 0700);
+                                                                         },
+                                                                         1106},
+                                                              OwnTrouble{"LinkOutOfTheDirectory",
+                                                                         [](const TempDir& d, const std::string& n) {
+                                                                             symlink((d.path() + kOutside).c_str(),
+                                                                                     n.c_str());
+                                                                         },
+                                                                         7005},
+                                                              OwnTrouble{"RelativeLinkOut",
+                                                                         [](const TempDir&, const std::string& n) {
+                                                                             symlink(("sub/../.." + kOutside).c_str(),
+                                                                                     n.c_str());
+                                                                         },
+                                                                         7005},
+                                                              OwnTrouble{"WriteProtected",
+                                                                         [](const TempDir&, const std::string& n) {
+                                                                             write_bytes(n, "kept");
+                                                                             chmod(n.c_str(), 0444);
+                                                                         },
+                                                                         7005},
+                                                              OwnTrouble{"LinkInsideTheDirectory",
+                                                                         [](const TempDir&, const std::string& n) {
+                                                                             symlink("sub/real", n.c_str());
+                                                                         },
+                                                                         0},
+                                                              // Planted by another user, open to all: never written.
+                                                              OwnTrouble{"AnotherUsersFile",
+                                                                         [](const TempDir&, const std::string& n) {
+                                                                             write_bytes(n, "kept");
+                                                                             chmod(n.c_str(), 0666);
+                                                                             (void)chown(n.c_str(), 65534, 65534);
+                                                                         },
+                                                                         7005, true},
+                                                              OwnTrouble{"LinkToAnotherUsersFile",
+                                                                         [](const TempDir& d, const std::string& n) {
+                                                                             const std::string real =
+                                                                                 d.path() + "/work/sub/real";
+                                                                             write_bytes(real, "kept");
+                                                                             chmod(real.c_str(), 0666);
+                                                                             (void)chown(real.c_str(), 65534, 65534);
+                                                                             symlink("sub/real", n.c_str());
+                                                                         },
+                                                                         7005, true})),
+                         [](const ::testing::TestParamInfo<std::tuple<OwnWriter, OwnTrouble>>& p) {
+                             return std::string(std::get<0>(p.param).what) + "_" + std::get<1>(p.param).what;
+                         });
 
 // ---------------------------------------------------------------------------
 // Modify and append
@@ -1010,6 +1043,67 @@ TEST(CopyFile, CopiesAnEmptyFile) {
     copy_file(dir / "from", dir / "to");
     EXPECT_TRUE(file_exists(dir / "to"));
     EXPECT_EQ(read_bytes(dir / "to"), "");
+}
+
+TEST(CopyFile, KeepReplacedKeepsTheReplacedTextAsBak) {
+    TempDir dir;
+    write_bytes(dir / "from", "new text\n");
+    write_bytes(dir / "to", "old text\n");
+    write_bytes(dir / "to.bak", "an older backup\n");
+    copy_file(dir / "from", dir / "to", CopyMode::keep_replaced);
+    EXPECT_EQ(read_bytes(dir / "to"), "new text\n");
+    EXPECT_EQ(read_bytes(dir / "to.bak"), "old text\n");
+
+    // Copied again: the target holds the source's bytes, so the backup of
+    // the text really replaced stays.
+    copy_file(dir / "from", dir / "to", CopyMode::keep_replaced);
+    EXPECT_EQ(read_bytes(dir / "to.bak"), "old text\n");
+
+    // Nothing to keep where nothing is replaced.
+    copy_file(dir / "from", dir / "fresh", CopyMode::keep_replaced);
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("fresh", "from", "to", "to.bak"));
+}
+
+TEST(CopyFile, KeepReplacedNeverWritesThroughALinkNamedBak) {
+    TempDir dir;
+    write_bytes(dir / "from", "new\n");
+    write_bytes(dir / "to", "old\n");
+    write_bytes(dir / "private", "private\n");
+    std::filesystem::create_symlink(dir / "private", dir / "to.bak");
+    EXPECT_EQ(test::raised_error([&] { copy_file(dir / "from", dir / "to", CopyMode::keep_replaced); }), 7080);
+    EXPECT_EQ(read_bytes(dir / "to"), "old\n") << "what cannot be kept is not replaced";
+    EXPECT_EQ(read_bytes(dir / "private"), "private\n");
+}
+
+TEST(CopyFile, KeepReplacedRefusesWholeWhenTheBakCannotBeWritten) {
+    TempDir dir;
+    write_bytes(dir / "from", "new\n");
+    write_bytes(dir / "to", "old\n");
+    write_bytes(dir / "to.bak", "protected\n");
+    chmod((dir / "to.bak").c_str(), 0444);
+    EXPECT_EQ(test::raised_error([&] { copy_file(dir / "from", dir / "to", CopyMode::keep_replaced); }), 7005);
+    EXPECT_EQ(read_bytes(dir / "to"), "old\n");
+    EXPECT_EQ(read_bytes(dir / "to.bak"), "protected\n");
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("from", "to", "to.bak")) << "no temporary file is left";
+}
+
+// No-replace leaves whatever stands at the target as it is: a file, a
+// dangling link (never followed to create its target), a directory.
+TEST(CopyFile, NoReplaceOnlyEverCreates) {
+    TempDir dir;
+    write_bytes(dir / "from", "shipped\n");
+    write_bytes(dir / "file", "mine\n");
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "link");
+    std::filesystem::create_directory(dir / "dir");
+    for (const char* name : {"file", "link", "dir"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(test::raised_error([&] { copy_file(dir / "from", dir / name, CopyMode::no_replace); }), 7080);
+    }
+    EXPECT_EQ(read_bytes(dir / "file"), "mine\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+    copy_file(dir / "from", dir / "new", CopyMode::no_replace);
+    EXPECT_EQ(read_bytes(dir / "new"), "shipped\n");
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("dir", "file", "from", "link", "new"));
 }
 
 struct SelfCopyCase {

@@ -125,6 +125,63 @@ TEST(PrepareNotesDir, CreatesTheParentsAndTheDirectoryPrivate) {
 
 TEST(PrepareNotesDir, NoDirectoryAtAllIsSaid) { EXPECT_FALSE(prepare_notes_dir("").empty()); }
 
+// Who else may write in a notes directory, judged as ssh judges ~/.ssh.
+struct ExposureCase {
+    const char* what;
+    DirAccess access;
+    const char* answer;  // "" when no one else may write
+};
+
+[[maybe_unused]] void PrintTo(const ExposureCase& c, std::ostream* os) { *os << c.what; }
+
+class NotesDirExposure : public ::testing::TestWithParam<ExposureCase> {};
+
+TEST_P(NotesDirExposure, IsSaidOrNone) { EXPECT_EQ(notes_dir_exposure(GetParam().access), GetParam().answer); }
+
+// The user is 1000 with the group 1000; 100 is a group shared with others.
+DirAccess access(uid_t owner, gid_t group, mode_t mode, bool group_private = true, bool acl = false) {
+    return DirAccess{owner, group, S_IFDIR | mode, 1000, 1000, group_private, acl, "bob", "users"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotesDirExposure,
+    ::testing::Values(ExposureCase{"Private", access(1000, 1000, 0700), ""},
+                      ExposureCase{"ReadableByAll", access(1000, 1000, 0755), ""},
+                      ExposureCase{"OwnedByRoot", access(0, 0, 0755), ""},
+                      ExposureCase{"OwnedByAnother", access(1001, 1000, 0700), "belongs to bob"},
+                      ExposureCase{"OwnedByAnotherEvenSticky", access(1001, 1000, 01777), "belongs to bob"},
+                      ExposureCase{"WorldWritable", access(1000, 1000, 0777), "may be written by anyone (mode 0777)"},
+                      ExposureCase{"WorldWritableSticky", access(1000, 1000, 01777), ""},
+                      ExposureCase{"RootsTmp", access(0, 0, 01777), ""},
+                      // The user's own group, shared with others by default: no one chose it.
+                      ExposureCase{"OwnGroupSharedWritable", access(1000, 1000, 0770, false),
+                                   "may be written by the group users (mode 0770)"},
+                      // The user's private group (a user private group scheme, umask 002).
+                      ExposureCase{"OwnPrivateGroupWritable", access(1000, 1000, 0775, true), ""},
+                      // A group the user chose (chgrp) or an ACL the user set: shared on purpose.
+                      ExposureCase{"ChosenGroupWritable", access(1000, 100, 02770, false), ""},
+                      ExposureCase{"AclTheUserSet", access(1000, 1000, 0770, false, true), ""},
+                      ExposureCase{"AclButWorldWritable", access(1000, 1000, 0777, false, true),
+                                   "may be written by anyone (mode 0777)"}),
+    [](const ::testing::TestParamInfo<ExposureCase>& p) { return std::string(p.param.what); });
+
+// The same on real directories: what the program refuses at start.
+TEST(PrepareNotesDir, RefusesADirectoryOthersMayWrite) {
+    TempDir root;
+    const std::string loose = root / "loose", sticky = root / "sticky", theirs = root / "theirs";
+    for (const std::string& d : {loose, sticky, theirs}) fs::create_directory(d);
+    chmod(loose.c_str(), 0777);
+    chmod(sticky.c_str(), 01777);
+    EXPECT_EQ(prepare_notes_dir(loose),
+              "is refused: it may be written by anyone (mode 0777); "
+              "it must be yours and written by no one else");
+    EXPECT_EQ(prepare_notes_dir(sticky), "");
+    if (geteuid() != 0) GTEST_SKIP() << "giving a directory to another user needs root";
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    chmod(theirs.c_str(), 0777);
+    EXPECT_TRUE(prepare_notes_dir(theirs).starts_with("is refused: it belongs to ")) << prepare_notes_dir(theirs);
+}
+
 TEST(CopyMissingFiles, AddsWhatIsMissingAndTouchesNothingThere) {
     TempDir data, notes;
     write_bytes(data / "colorcfg.dat", "7\n7\n112\n");

@@ -1,11 +1,13 @@
 // The program laid out as installed (PREFIX/bin/dietrak beside
 // PREFIX/share/dietrak), started where there are no data files.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -153,8 +155,39 @@ INSTANTIATE_TEST_SUITE_P(Places, BadHome,
                                                            fs::create_directories(p);
                                                            chmod(p.c_str(), 0500);
                                                        },
-                                                       "cannot be created: Permission denied"}),
+                                                       "cannot be created: Permission denied"},
+                                           BadHomeCase{"WritableByAnyone",
+                                                       [](const std::string& p) {
+                                                           fs::create_directories(p + "/notes");
+                                                           chmod((p + "/notes").c_str(), 0777);
+                                                       },
+                                                       "is refused: it may be written by anyone (mode 0777); it "
+                                                       "must be yours and written by no one else"}),
                          [](const ::testing::TestParamInfo<BadHomeCase>& p) { return std::string(p.param.what); });
+
+// Someone else's world-writable directory, named as the notes directory,
+// where that someone planted colours, a log open to all and a link to the
+// user's private diary: refused before anything is read or written there.
+TEST_F(Installed, ASharedNotesDirectoryIsRefusedBeforeAnythingIsTouched) {
+    if (geteuid() != 0) GTEST_SKIP() << "a directory of another user needs root to make";
+    const std::string shared = temp_.path() + "/shared";
+    fs::create_directories(shared);
+    write_bytes(shared + "/colorcfg.dat", "79\n79\n79\n");
+    write_bytes(shared + "/orvane.log", "");
+    write_bytes(home_ + "/diary", "private\n");
+    fs::create_symlink(home_ + "/diary", shared + "/info");
+    for (const char* f : {"", "/colorcfg.dat", "/orvane.log"}) ASSERT_EQ(lchown((shared + f).c_str(), 65534, 65534), 0);
+    chmod(shared.c_str(), 0777);
+    chmod((shared + "/orvane.log").c_str(), 0666);
+    const RunResult r = run_without_terminal(shared);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(
+        r.out.starts_with("dietrak: the notes directory " + shared + " (DIETRAK_HOME) is refused: it belongs to "))
+        << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "one line";
+    EXPECT_EQ(read_bytes(shared + "/orvane.log"), "");
+    EXPECT_EQ(list_dir(shared), (std::vector<std::string>{"colorcfg.dat", "info", "orvane.log"}));
+}
 
 }  // namespace
 }  // namespace dt::test

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <new>
 
 #include <dirent.h>
@@ -216,6 +219,11 @@ std::string random_suffix() {
     return s;
 }
 
+// The name of a new temporary file for `base`, beside it.
+std::string temp_name(const std::string& base) {
+    return "." + base.substr(0, kMaxTempBase) + std::string(kTempMark) + random_suffix();
+}
+
 // The canonical form of a directory ("" for the current one); none when it
 // cannot be resolved.
 std::optional<std::string> canonical_dir(const std::string& dir) {
@@ -224,11 +232,19 @@ std::optional<std::string> canonical_dir(const std::string& dir) {
     return std::string(real.get());
 }
 
+// Whether a file belongs to someone else than the user; root's files are
+// no one else's (root may read everything anyway).
+bool someone_elses(const struct stat& st) { return st.st_uid != geteuid() && st.st_uid != 0; }
+
 // One of the program's own files: a symbolic link is followed only while
 // its target stays inside the file's directory, so that a link cannot make
-// the program write somewhere the user never meant.
+// the program write somewhere the user never meant; and a file that belongs
+// to another user (planted in a shared directory, say) is never written,
+// lest the user's screens or settings go into it.
 std::string own_target(const std::string& name) {
     const std::string target = resolve_links(name);
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 && someone_elses(st)) raise_dos_error(EACCES, name);
     if (target == name) return name;
     const auto home = canonical_dir(split_path(name).first);
     const auto there = canonical_dir(split_path(target).first);
@@ -352,6 +368,28 @@ int write_in_place(int fd, bool readable, std::string_view bytes, off_t old_size
     return e;
 }
 
+// Gives `from` the name `to`, both relative to `dir_fd` (AT_FDCWD: the
+// current directory), unless that name is taken: 0, or the errno (EEXIST
+// when it is taken). Where the file system cannot refuse to replace, a hard
+// link can; with neither (a directory, or no hard links) the check and the
+// rename are two steps.
+int rename_without_replacing(int dir_fd, const char* from, const char* to) {
+    if (renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE) == 0) return 0;
+    int e = errno;
+    if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP) return e;
+    if (linkat(dir_fd, from, dir_fd, to, 0) == 0) {
+        if (unlinkat(dir_fd, from, 0) == 0) return 0;
+        e = errno;
+        unlinkat(dir_fd, to, 0);
+        return e;
+    }
+    e = errno;
+    if (e != EPERM && e != EOPNOTSUPP && e != EXDEV && e != EMLINK) return e;
+    struct stat st;
+    if (fstatat(dir_fd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return renameat(dir_fd, from, dir_fd, to) == 0 ? 0 : errno;
+}
+
 struct CommitAttrs {
     std::optional<mode_t> mode;              // default: the original's, or a new file's
     const struct timespec* times = nullptr;  // access and modification time
@@ -362,10 +400,12 @@ struct CommitAttrs {
 // replacement could not keep the original's owner, or the file has other
 // names that must see the new text), the original itself is written, in
 // place and safely (write_in_place). Anything not committed is thrown
-// away, leaving the original untouched.
+// away, leaving the original untouched. Without `may_replace` the target
+// is only ever created: any entry of its name, a link included, is 7080,
+// before the writing and again at the commit.
 class SafeWriter {
 public:
-    SafeWriter(const std::string& name, FileKind kind) {
+    SafeWriter(const std::string& name, FileKind kind, bool may_replace = true) : may_replace_(may_replace) {
         try {
             prepare(name, kind);
         } catch (...) {
@@ -401,7 +441,12 @@ public:
         if (fsync(fd_) != 0 && errno != EINVAL) fail(errno);
         // Renamed while still open and locked, so no other save takes it
         // for an abandoned one.
-        if (renameat(dir_fd_, temp_.c_str(), dir_fd_, base_.c_str()) != 0) fail(errno == ENOENT ? ENOTDIR : errno);
+        if (!may_replace_) {
+            if (int e = rename_without_replacing(dir_fd_, temp_.c_str(), base_.c_str()); e != 0)
+                fail(e == ENOENT ? ENOTDIR : e);
+        } else if (renameat(dir_fd_, temp_.c_str(), dir_fd_, base_.c_str()) != 0) {
+            fail(errno == ENOENT ? ENOTDIR : errno);
+        }
         temp_.clear();
         (void)fsync(dir_fd_);  // best effort: the rename itself is done
         abandon();
@@ -421,10 +466,12 @@ public:
 private:
     void prepare(const std::string& name, FileKind kind) {
         if (name.empty()) raise_dos_error(ENOENT);
-        target_ = resolve_target(name, kind);
+        // A name only ever created is no link to follow.
+        target_ = may_replace_ ? resolve_target(name, kind) : name;
         auto [dir, base] = split_path(target_);
         struct stat st;
         if (lstat(target_.c_str(), &st) == 0) {
+            if (!may_replace_) raise_dos_error(EEXIST, target_);
             if (!S_ISREG(st.st_mode)) raise_error(err::kDeviceNotFile, target_);
             refuse_write_protected(target_);
             existed_ = true;
@@ -448,7 +495,7 @@ private:
         int fd = -1;
         std::string temp;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            temp = "." + base.substr(0, kMaxTempBase) + std::string(kTempMark) + random_suffix();
+            temp = temp_name(base);
             fd = openat(dir_fd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd >= 0 || errno != EEXIST) break;
         }
@@ -517,6 +564,7 @@ private:
     bool readable_ = false;
     SaveMethod method_ = SaveMethod::replaced;
     bool existed_ = false;
+    bool may_replace_ = true;
     struct stat orig_ {};
 };
 
@@ -813,52 +861,65 @@ void delete_file(const std::string& name) {
 }
 
 void rename_file(const std::string& from, const std::string& to) {
-    auto fail = [&](int e) {
-        struct stat st;
-        if (e == ENOENT) raise_path_error(e, lstat(from.c_str(), &st) != 0 ? from : to);
-        raise_dos_error(e, to);
-    };
     if (from.empty() || to.empty()) raise_dos_error(ENOENT, from.empty() ? from : to);
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-    int e = errno;
-    if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP) fail(e);
-
-    // The file system cannot refuse to replace: a hard link can.
-    if (link(from.c_str(), to.c_str()) == 0) {
-        if (unlink(from.c_str()) != 0) {
-            e = errno;
-            unlink(to.c_str());
-            fail(e);
-        }
-        return;
-    }
-    e = errno;
-    if (e != EPERM && e != EOPNOTSUPP && e != EXDEV && e != EMLINK) fail(e);
-
-    // No hard links either (or a directory): check, then rename.
+    const int e = rename_without_replacing(AT_FDCWD, from.c_str(), to.c_str());
+    if (e == 0) return;
     struct stat st;
-    if (lstat(to.c_str(), &st) == 0) fail(EEXIST);
-    if (rename(from.c_str(), to.c_str()) != 0) fail(errno);
+    if (e == ENOENT) raise_path_error(e, lstat(from.c_str(), &st) != 0 ? from : to);
+    raise_dos_error(e, to);
 }
 
-void copy_file(const std::string& from, const std::string& to) {
+namespace {
+
+// Whether two open regular files hold the same bytes.
+bool same_bytes(int a, int b) {
+    struct stat sa, sb;
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0 || sa.st_size != sb.st_size) return false;
+    std::string ba(1 << 16, '\0'), bb(1 << 16, '\0');
+    for (off_t at = 0; at < sa.st_size;) {
+        const ssize_t n = ::pread(a, ba.data(), ba.size(), at);
+        if (n <= 0 || ::pread(b, bb.data(), static_cast<std::size_t>(n), at) != n) return false;
+        if (std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(n)) != 0) return false;
+        at += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+void copy_file(const std::string& from, const std::string& to, CopyMode mode) {
     int src = open_regular(from, O_RDONLY);
     FdCloser closer(src);
     struct stat st;
     if (fstat(src, &st) != 0) raise_dos_error(errno, from);
     struct stat dst;
-    if (!to.empty() && stat(to.c_str(), &dst) == 0 && dst.st_dev == st.st_dev && dst.st_ino == st.st_ino) return;
+    const bool there = mode != CopyMode::no_replace && !to.empty() && stat(to.c_str(), &dst) == 0;
+    if (there && dst.st_dev == st.st_dev && dst.st_ino == st.st_ino) return;
 
-    SafeWriter out(to, FileKind::note);
+    SafeWriter out(to, FileKind::note, mode != CopyMode::no_replace);
     std::string buf(1 << 17, '\0');
-    for (;;) {
-        ssize_t n = ::read(src, buf.data(), buf.size());
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(src, buf.data(), buf.size(), at);
         if (n < 0) {
             if (errno == EINTR) continue;
             raise_dos_error(errno, from);
         }
         if (n == 0) break;
         out.write(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+        at += n;
+    }
+    // The replaced text is kept at the last moment, once the copy is whole.
+    if (mode == CopyMode::keep_replaced && there && S_ISREG(dst.st_mode)) {
+        const int old = open_regular(to, O_RDONLY);
+        FdCloser old_closer(old);
+        if (!same_bytes(src, old)) {
+            // An older .bak is replaced; a link or anything else of that
+            // name is no backup of ours to write through.
+            const std::string bak = to + ".bak";
+            struct stat bs;
+            if (lstat(bak.c_str(), &bs) == 0 && !S_ISREG(bs.st_mode)) raise_dos_error(EEXIST, bak);
+            copy_file(to, bak);
+        }
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     out.commit({static_cast<mode_t>(st.st_mode & 0777), times});
@@ -902,8 +963,19 @@ int open_own_file(const std::string& name, int flags) {
         if (!S_ISREG(st.st_mode)) raise_error(err::kDeviceNotFile, name);
         refuse_write_protected(target);
     }
-    // No link is followed past the check.
-    return open_checked(target, flags | O_NOFOLLOW, name);
+    // No link is followed past the check, and the file opened is checked
+    // again: it may have been replaced meanwhile.
+    const int fd = open_checked(target, (flags & ~O_TRUNC) | O_NOFOLLOW, name);
+    if (fstat(fd, &st) != 0 || someone_elses(st)) {
+        ::close(fd);
+        raise_dos_error(EACCES, name);
+    }
+    if ((flags & O_TRUNC) != 0 && ftruncate(fd, 0) != 0) {
+        const int e = errno;
+        ::close(fd);
+        raise_dos_error(e, name);
+    }
+    return fd;
 }
 
 bool matches_mask(std::string_view mask, std::string_view name) {
@@ -938,6 +1010,40 @@ std::vector<std::string> find_files(const std::string& pattern) {
     closedir(d);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+int create_file_whole(const std::string& path, mode_t mode, const std::function<int(int fd)>& write) {
+    const auto [dir, base] = split_path(path);
+    if (base.empty()) return EISDIR;
+    const char* dir_path = dir.empty() ? "." : dir.c_str();
+    int dir_fd = ::open(dir_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0 && errno == EACCES) dir_fd = ::open(dir_path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return errno;
+    FdCloser dir_closer(dir_fd);
+    // A name that cannot be given is known before a byte is written.
+    const long name_max = fpathconf(dir_fd, _PC_NAME_MAX);
+    if (base.size() > static_cast<std::size_t>(name_max > 0 ? name_max : NAME_MAX)) return ENAMETOOLONG;
+    struct stat st;
+    if (fstatat(dir_fd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    remove_stale_temporaries(dir_fd, base);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = temp_name(base);
+        fd = openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) break;
+    }
+    if (fd < 0) return errno;
+    // Locked, so that no save of the same name takes it for one abandoned.
+    (void)flock(fd, LOCK_EX);
+    int e = write(fd);
+    if (e == 0 && fchmod(fd, mode) != 0) e = errno;
+    if (e == 0 && fsync(fd) != 0 && errno != EINVAL) e = errno;
+    if (e == 0) e = rename_without_replacing(dir_fd, temp.c_str(), base.c_str());
+    if (e != 0) unlinkat(dir_fd, temp.c_str(), 0);
+    ::close(fd);
+    if (e == 0) (void)fsync(dir_fd);
+    return e;
 }
 
 SaveMethod write_file_atomically(const std::string& path, std::string_view bytes, FileKind kind) {

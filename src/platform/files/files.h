@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,8 +34,9 @@ enum class FileSym { datafile, colrfile, headfile, pattern };
 // Whose file a save writes. A note of the user's follows a symbolic link
 // wherever it leads and replaces the link's target. The program's own files
 // ("colorcfg.dat", "pattern", "food52.cfg", "orvane.log") follow a link only
-// while it stays inside their directory; one that leaves it is 7005. Both
-// are regular files only, and never written over when write-protected.
+// while it stays inside their directory; one that leaves it is 7005, and so
+// is one that belongs to another user (root aside). Both are regular files
+// only, and never written over when write-protected.
 enum class FileKind { note, own };
 
 // How a save reached the disk.
@@ -124,11 +126,20 @@ void delete_file(const std::string& name);
 // Never replaces an existing entry (7080), and no other process can slip
 // one in between the check and the rename.
 void rename_file(const std::string& from, const std::string& to);
-// The copy keeps the source's modification time and permission bits (and,
-// when it replaces a file, that file's owner); a write-protected target is
-// 7005. Copying a file onto itself,
-// under any name (./x, a symbolic or hard link), does nothing.
-void copy_file(const std::string& from, const std::string& to);
+// What a copy does with a target that is there.
+enum class CopyMode {
+    replace,        // replaces it (the safe save's rules: a write-protected one is 7005)
+    keep_replaced,  // first keeps its text as TARGET.bak (replacing an older one), then replaces it
+    no_replace,     // leaves any entry there (a link, a directory) as it is: 7080
+};
+// One copier, built on the safe save: the copy is written under a temporary
+// name beside the target, flushed, and only then given the target's name,
+// so a target is the old file, the whole copy, or (no_replace) absent. The
+// copy keeps the source's modification time and permission bits (and, when
+// it replaces a file, that file's owner). Copying a file onto itself, under
+// any name (./x, a symbolic or hard link), does nothing; a target that
+// already holds the source's bytes is not kept as .bak (nothing would be).
+void copy_file(const std::string& from, const std::string& to, CopyMode mode = CopyMode::replace);
 // The whole file, bytes as they are, and what the file looked like then.
 std::string read_file_text(const std::string& name, FileStamp* stamp = nullptr);
 // What the file (a link followed) looks like now; none when it is gone.
@@ -147,6 +158,15 @@ int open_own_file(const std::string& name, int flags);
 std::vector<std::string> find_files(const std::string& pattern);
 // The name-only part of find_files' rule (a mask ending in "." included).
 bool matches_mask(std::string_view mask, std::string_view name);
+
+// Creates `path` (no link followed) with mode `mode` and what `write` puts
+// into the descriptor it is handed (0, or an errno): written under a
+// temporary name beside it, flushed, and only then given its name, never
+// replacing an entry of that name. So a kill at any moment leaves the whole
+// file or none. Allocates nothing that grows with the text. 0, or the errno
+// of the failure: EEXIST when the name is taken, ENAMETOOLONG (found before
+// writing) when the directory cannot hold it.
+int create_file_whole(const std::string& path, mode_t mode, const std::function<int(int fd)>& write);
 
 // The safe save in one call.
 SaveMethod write_file_atomically(const std::string& path, std::string_view bytes, FileKind kind = FileKind::note);

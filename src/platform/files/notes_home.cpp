@@ -3,61 +3,26 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/files/errors.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
 
 namespace dt {
 
 namespace {
-
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) close(fd);
-    }
-};
-
-// Gives `tmp` the name `target` unless that name is taken.
-bool name_without_replacing(int dirfd, const std::string& tmp, const std::string& target) {
-    if (renameat2(dirfd, tmp.c_str(), dirfd, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without that rename: a hard link never replaces either.
-    if (linkat(dirfd, tmp.c_str(), dirfd, target.c_str(), 0) != 0) return false;
-    unlinkat(dirfd, tmp.c_str(), 0);
-    return true;
-}
-
-void copy_one(int dirfd, const std::string& source, const std::string& name, mode_t mode) {
-    // The installed data may be links (into /etc, say); they are followed.
-    Fd in{open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0) return;
-    const std::string tmp = "." + name + ".dietrak-tmp-" + std::to_string(getpid());
-    Fd out{openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0644)};
-    if (out.fd < 0) return;
-    bool ok = true;
-    char buf[65536];
-    for (;;) {
-        const ssize_t r = read(in.fd, buf, sizeof buf);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) ok = false;
-        if (r <= 0) break;
-        if (write_all(out.fd, std::string_view(buf, static_cast<std::size_t>(r))) != 0) {
-            ok = false;
-            break;
-        }
-    }
-    ok = ok && fsync(out.fd) == 0;
-    if (!ok || !name_without_replacing(dirfd, tmp, name)) unlinkat(dirfd, tmp.c_str(), 0);
-}
 
 // mkdir, but never inside a directory without write bits: root is kept
 // out of a write-protected one as everyone else is.
@@ -75,7 +40,64 @@ bool make_dir(const std::string& path, mode_t mode) {
     return mkdir(path.c_str(), mode) == 0;
 }
 
+std::string octal_mode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Whether no one but `user` has the group `gid`, as a member or as their
+// own group.
+bool only_member(gid_t gid, uid_t user) {
+    const passwd* me = getpwuid(user);
+    const std::string name = me != nullptr ? me->pw_name : "";
+    if (const group* g = getgrgid(gid); g != nullptr) {
+        for (char** m = g->gr_mem; *m != nullptr; ++m)
+            if (name != *m) return false;
+    }
+    bool alone = true;
+    setpwent();
+    while (const passwd* pw = getpwent()) {
+        if (pw->pw_gid == gid && pw->pw_uid != user) {
+            alone = false;
+            break;
+        }
+    }
+    endpwent();
+    return alone;
+}
+
 }  // namespace
+
+DirAccess dir_access(const std::string& dir) {
+    DirAccess a;
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0) return a;
+    a.owner = st.st_uid;
+    a.group = st.st_gid;
+    a.mode = st.st_mode;
+    a.user = geteuid();
+    const passwd* me = getpwuid(a.user);
+    a.user_group = me != nullptr ? me->pw_gid : getegid();
+    if ((st.st_mode & S_IWGRP) != 0) a.group_private = only_member(st.st_gid, a.user);
+    // An ACL beyond the mode bits is kept in this attribute.
+    a.extended_acl = getxattr(dir.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+    if (const passwd* pw = getpwuid(st.st_uid)) a.owner_name = pw->pw_name;
+    if (const group* g = getgrgid(st.st_gid)) a.group_name = g->gr_name;
+    return a;
+}
+
+std::string notes_dir_exposure(const DirAccess& a) {
+    if (a.owner != a.user && a.owner != 0)
+        return "belongs to " + (a.owner_name.empty() ? "user " + std::to_string(a.owner) : a.owner_name);
+    if ((a.mode & S_ISVTX) != 0) return {};
+    if ((a.mode & S_IWOTH) != 0) return "may be written by anyone (mode " + octal_mode(a.mode) + ")";
+    if ((a.mode & S_IWGRP) != 0 && !a.extended_acl && a.group == a.user_group && !a.group_private) {
+        const std::string group = a.group_name.empty() ? std::to_string(a.group) : a.group_name;
+        return "may be written by the group " + group + " (mode " + octal_mode(a.mode) + ")";
+    }
+    return {};
+}
 
 std::string installed_data_dir(const std::string& executable) {
     std::unique_ptr<char, decltype(&std::free)> real(realpath(executable.c_str(), nullptr), &std::free);
@@ -122,6 +144,10 @@ std::string prepare_notes_dir(const std::string& named) {
     }
     if (!S_ISDIR(st.st_mode)) return "is not a directory";
     if ((st.st_mode & 0222) == 0 || access(dir.c_str(), W_OK | X_OK) != 0) return "may not be written";
+    // As ssh refuses a loose ~/.ssh: whoever else may write here could
+    // plant the colours, the log or a link to a private file.
+    if (const std::string exposure = notes_dir_exposure(dir_access(dir)); !exposure.empty())
+        return "is refused: it " + exposure + "; it must be yours and written by no one else";
     return {};
 }
 
@@ -132,8 +158,6 @@ std::vector<std::string> copy_missing_files(const std::string& from, const std::
     };
     std::unique_ptr<DIR, CloseDir> d(opendir(from.c_str()));
     if (!d) return copied;
-    Fd dirfd{open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dirfd.fd < 0) return copied;
     std::vector<std::string> names;
     while (const dirent* e = readdir(d.get())) {
         const std::string name = e->d_name;
@@ -142,13 +166,17 @@ std::vector<std::string> copy_missing_files(const std::string& from, const std::
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
+        // The installed data may be links (into /etc, say): they are
+        // followed; anything but a file is left out.
         const std::string source = compose_path(from, name);
         struct stat st {};
         if (stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        struct stat there {};
-        if (fstatat(dirfd.fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
-        copy_one(dirfd.fd, source, name, st.st_mode);
-        if (fstatat(dirfd.fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) copied.push_back(name);
+        try {
+            copy_file(source, compose_path(to, name), CopyMode::no_replace);
+            copied.push_back(name);
+        } catch (const RuntimeError&) {
+            // There already, or not to be had: the directory keeps what it has.
+        }
     }
     return copied;
 }
