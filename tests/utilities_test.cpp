@@ -230,6 +230,32 @@ TEST_F(Utilities, CopyAllCopiesExtensionlessFilesKeepingTheirDates) {
     EXPECT_EQ(fs::last_write_time(h.dir.path() / "to/RECIPE1"), old);
 }
 
+// The dialog's replacement is intended; what it replaces is kept as
+// NAME.bak beside it, one and all alike, and Delete all .bak files clears it.
+TEST_F(Utilities, CopyKeepsWhatItReplacesAsBak) {
+    namespace fs = std::filesystem;
+    fs::create_directory(h.dir.path() / "from");
+    fs::create_directory(h.dir.path() / "to");
+    h.dir.write("from/RECIPE1", "new recipe");
+    h.dir.write("from/COMBO01", "new combo");
+    h.dir.write("to/RECIPE1", "my recipe");
+    h.dir.write("to/COMBO01", "my combo");
+    h.term.keys({'1'}).type("from\nto\n").type("R\n").keys({' '});
+    hook(6);
+    EXPECT_EQ(h.dir.read("to/RECIPE1"), "new recipe");
+    EXPECT_EQ(h.dir.read("to/RECIPE1.bak"), "my recipe");
+    EXPECT_EQ(h.dir.read("to/COMBO01"), "my combo");
+    h.term.keys({'2'}).type("from\nto\n").keys({' '});
+    hook(6);
+    EXPECT_EQ(h.dir.read("to/COMBO01"), "new combo");
+    EXPECT_EQ(h.dir.read("to/COMBO01.bak"), "my combo");
+    EXPECT_EQ(h.dir.read("to/RECIPE1.bak"), "my recipe") << "copied again, the replaced text stays kept";
+    h.term.type("to\n").keys({' '});
+    hook(5);
+    EXPECT_FALSE(h.dir.exists("to/RECIPE1.bak"));
+    EXPECT_FALSE(h.dir.exists("to/COMBO01.bak"));
+}
+
 TEST_F(Utilities, CopyToTheSameDirectoryCopiesNothingSilently) {
     h.dir.write("RECIPE1", "r");
     for (const char* to : {".\n", "./\n", "\n"}) {

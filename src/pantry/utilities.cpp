@@ -248,7 +248,7 @@ void copyFiles(Runtime& rt, Key choice) {
         rt.write_text(source);
         const std::string target = compose_path(*to, split_path(*picked).second);
         if (sameEntry(source, target)) return;
-        copy_file(source, target);
+        copy_file(source, target, CopyMode::keep_replaced);
     } else {
         if (sameEntry(*from, *to)) return;
         copyAllFiles(rt, *from, *to);
@@ -261,7 +261,7 @@ void copyFiles(Runtime& rt, Key choice) {
 void copyAllFiles(Runtime& rt, const std::string& from, const std::string& to) {
     for (const std::string& name : find_files(compose_path(from, "*."))) {
         rt.write_text(" " + name);
-        copy_file(compose_path(from, name), compose_path(to, name));
+        copy_file(compose_path(from, name), compose_path(to, name), CopyMode::keep_replaced);
     }
 }
 

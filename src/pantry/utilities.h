@@ -23,6 +23,8 @@ std::u32string patternExcerpts(std::u32string_view text, std::u32string_view phr
 void findPatterns(Runtime& rt, std::u32string_view text, std::u32string_view phrase, int after, int before);
 void transferEchoLog(Runtime& rt);
 void deleteBakFiles(Runtime& rt, const std::string& directory);
+// A note of the destination that a copy replaces is first kept there as
+// NAME.bak (Delete all .bak files clears them).
 void copyFiles(Runtime& rt, Key choice);
 void copyAllFiles(Runtime& rt, const std::string& from, const std::string& to);
 
