@@ -76,11 +76,12 @@ int main(int argc, char** argv) {
     }
     dt::install_signal_handlers();
     try {
-        std::string saved_as;
+        std::string saved_as, lost;
         dt::CursesTerminal terminal;
         dt::RealClock clock;
-        const int status = dt::runProgram(terminal, clock, &saved_as);
+        const int status = dt::runProgram(terminal, clock, &saved_as, &lost);
         terminal.finish();
+        if (!lost.empty()) std::fprintf(stderr, "dietrak: %s\n", lost.c_str());
         if (!saved_as.empty()) {
             // Named in full: the Pantry may have left the directory the
             // program was started in, and the user's shell is still there.

@@ -570,6 +570,43 @@ TEST(Signals, EndingSignalSetsTheFlagAndGivesTheTerminalBack) {
     close(master);
 }
 
+// The first Ctrl-C starts the rescue of a changed text; a second one, a
+// SIGTERM or a SIGHUP while it is written wait for it, and the program is
+// not ended at once by them afterwards either: the ending is in hand.
+TEST(Signals, EndingSignalsWaitForTheRescue) {
+    EXPECT_EXIT(
+        {
+            install_signal_handlers();
+            clear_pending_termination();
+            raise(SIGINT);
+            int finished = 0;
+            EndingDuty rescue([&] {
+                raise(SIGINT);
+                raise(SIGTERM);
+                raise(SIGHUP);
+                finished = 1;
+            });
+            run_ending_duty();
+            run_ending_duty();  // done once only
+            raise(SIGINT);
+            _exit(finished == 1 && pending_termination() == SIGINT ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Without a rescue in hand, a second Ctrl-C still ends a stuck program.
+TEST(Signals, ASecondCtrlCEndsAProgramStuckBeforeItNoticedTheFirst) {
+    EXPECT_EXIT(
+        {
+            install_signal_handlers();
+            clear_pending_termination();
+            raise(SIGINT);
+            raise(SIGINT);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(128 + SIGINT), "");
+}
+
 TEST(Signals, PauseWakesForASignal) {
     install_signal_handlers();
     clear_pending_termination();

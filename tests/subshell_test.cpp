@@ -1,10 +1,17 @@
 // The command shell of Access DOS.
 #include "platform/terminal/subshell.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/files/errors.h"
+#include "platform/terminal/signals.h"
 #include "support/temp_dir.h"
 
 namespace dt {
@@ -34,6 +41,42 @@ TEST(RunShell, UsesShOnlyWhenShellIsNotSet) {
         test::EnvGuard shell("SHELL", unset);
         EXPECT_EQ(run_shell("exit 4"), 4);
     }
+}
+
+// An ending signal while the shell runs (here one that ignores it, as an
+// interactive shell does) has the ending's duty done at once, the shell left
+// to end in its own time, and the program ends when the shell does.
+TEST(RunShell, AnEndingSignalDoesTheDutyAtOnceAndEndsWithTheShell) {
+    test::TempDir dir;
+    test::EnvGuard shell("SHELL", "/bin/sh");
+    install_signal_handlers();
+    clear_pending_termination();
+    const std::string done = dir / "done", ended = dir / "ended";
+    std::atomic<bool> duty_done{false}, shell_ended_first{false};
+    EndingDuty duty([&] {
+        shell_ended_first = access(ended.c_str(), F_OK) == 0;
+        duty_done = true;
+    });
+    // The shell waits (five seconds at most) for the word that the duty is
+    // done, which comes only while it runs.
+    std::thread finisher([&] {
+        for (int i = 0; i < 500 && !duty_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (duty_done) test::write_bytes(done, "");
+    });
+    const std::string command = "trap '' TERM; kill -TERM $PPID; i=0; while [ ! -e " + done +
+                                " ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done; touch " + ended;
+    try {
+        run_shell(command);
+        ADD_FAILURE() << "the program went on after the shell";
+    } catch (const Terminated& t) {
+        EXPECT_EQ(t.signal, SIGTERM);
+    }
+    finisher.join();
+    EXPECT_TRUE(duty_done);
+    EXPECT_FALSE(shell_ended_first) << "the duty waited for the shell";
+    EXPECT_TRUE(access(done.c_str(), F_OK) == 0) << "the duty was not done while the shell ran";
+    EXPECT_TRUE(access(ended.c_str(), F_OK) == 0) << "the shell was not waited for";
+    clear_pending_termination();
 }
 
 TEST(RunShell, AShellThatCannotStartIs127) {

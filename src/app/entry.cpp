@@ -8,7 +8,7 @@
 
 namespace dt {
 
-int runProgram(Terminal& terminal, Clock& clock, std::string* saved_as) {
+int runProgram(Terminal& terminal, Clock& clock, std::string* saved_as, std::string* lost) {
     Runtime rt(terminal, clock);
     rt.load_settings(kSettingsFile);
     try {
@@ -18,6 +18,7 @@ int runProgram(Terminal& terminal, Clock& clock, std::string* saved_as) {
         return e.status;
     } catch (const Terminated& t) {
         if (saved_as != nullptr) *saved_as = t.saved_as;
+        if (lost != nullptr) *lost = t.lost;
         return 128 + t.signal;
     } catch (const RuntimeError& e) {
         // No trap of the program was left to catch it: the facility's own

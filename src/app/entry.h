@@ -12,7 +12,8 @@ namespace dt {
 // Runs dietrak in the current directory; returns the exit status: 0 after
 // "Return to DOS", 1 when start-up or an untrapped run-time error ended it,
 // 128 + the signal when a terminating signal did. A changed text that a
-// signal made the editor save elsewhere is named in `saved_as`.
-int runProgram(Terminal& terminal, Clock& clock, std::string* saved_as = nullptr);
+// signal made the editor save elsewhere is named in `saved_as`; one that
+// could be kept nowhere is told of in `lost`.
+int runProgram(Terminal& terminal, Clock& clock, std::string* saved_as = nullptr, std::string* lost = nullptr);
 
 }  // namespace dt

@@ -16,10 +16,11 @@
 #include "platform/editor/text_buffer.h"
 #include "platform/files/errors.h"
 #include "platform/files/files.h"
-#include "platform/files/notes_home.h"
 #include "platform/files/paths.h"
+#include "platform/files/rescue.h"
 #include "platform/files/text.h"
 #include "platform/files/unicode.h"
+#include "platform/terminal/signals.h"
 
 namespace dt {
 namespace {
@@ -27,7 +28,7 @@ namespace {
 constexpr int kAppKeys = 8;
 constexpr int kBarColumns = 3;
 constexpr int kMinTextRows = 3;
-constexpr int kMaxSaveNumber = 999;
+constexpr int kOutOfMemory = err::kDosBase + 8;
 // Characters decoded at a time where a line is walked, so that a very long
 // line is never decoded whole.
 constexpr std::size_t kDecodeChunk = 4096;
@@ -843,6 +844,12 @@ bool EditSession::changed() const { return impl_->changed; }
 std::string EditSession::bytes() const { return impl_->buf.bytes(); }
 std::vector<std::string_view> EditSession::pieces() const { return impl_->buf.pieces(); }
 
+int EditSession::write_text(int fd) const {
+    int e = 0;
+    impl_->buf.each_piece([&](std::string_view piece) { return (e = write_all(fd, piece)) == 0; });
+    return e;
+}
+
 EditResult EditSession::result() const {
     EditResult r;
     r.status = impl_->status;
@@ -851,38 +858,6 @@ EditResult EditSession::result() const {
     r.text = (r.status == 0 && impl_->changed) ? impl_->buf.bytes() : impl_->req.text;
     return r;
 }
-
-namespace {
-
-// The first free NAME.save, NAME.save.1 ... in `dir` ("" for the name's own
-// directory), written; "" when none could be.
-std::string write_rescue(const std::string& dir, const std::string& name, const std::string& bytes) {
-    const std::string base = (dir.empty() ? name : compose_path(dir, split_path(name).second)) + ".save";
-    std::string target = base;
-    for (int n = 1; file_exists(target); ++n) {
-        if (n > kMaxSaveNumber) return {};
-        target = base + "." + std::to_string(n);
-    }
-    try {
-        write_file_atomically(target, bytes);
-        return target;
-    } catch (const RuntimeError&) {
-        return {};
-    }
-}
-
-// Keeps a changed text from being lost when the program is told to end:
-// NAME.save beside the file, else in the notes directory. The original is
-// never touched. Returns the file written, "" when there was none.
-std::string save_on_signal(const std::string& name, const std::string& bytes) {
-    if (name.empty()) return {};
-    std::string saved = write_rescue("", name, bytes);
-    const std::string notes = notes_dir();
-    if (saved.empty() && prepare_notes_dir(notes).empty()) saved = write_rescue(notes, name, bytes);
-    return saved;
-}
-
-}  // namespace
 
 EditResult edit_text(Runtime& rt, const EditRequest& request) {
     std::optional<EditSession> made;
@@ -893,12 +868,21 @@ EditResult edit_text(Runtime& rt, const EditRequest& request) {
         raise_dos_error(ENOMEM, request.save_name);
     }
     EditSession& session = *made;
+    // A changed text is rescued when the program is told to end: here, or
+    // at once where the program waits for the user's shell.
+    Rescue rescued;
+    EndingDuty rescue([&] {
+        if (!session.changed() || request.save_name.empty()) return;
+        rescued = rescue_text(request.save_name, [&](int fd) { return session.write_text(fd); });
+    });
     try {
         session.draw();
         while (session.handle(rt.read_key())) {
         }
     } catch (Terminated& t) {
-        if (session.changed()) t.saved_as = save_on_signal(request.save_name, session.bytes());
+        rescue.run();
+        t.saved_as = rescued.saved_as;
+        t.lost = rescued.lost;
         throw;
     }
     return session.result();

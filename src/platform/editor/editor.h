@@ -56,10 +56,13 @@ struct EditResult {
 
 // Edits in the current window (window 13, or window 20 under a heading
 // window) until F10 or Esc. A terminating signal (Terminated) while the
-// text is changed first writes it to "NAME.save" beside save_name (or
-// NAME.save.1, .2 ... when that is taken), or into the notes directory when
-// that directory takes no file, never touching the original; the exception
-// then goes on its way naming the file written.
+// text is changed first has it rescued (rescue_text: "NAME.save" beside
+// save_name, else in the notes directory, else in the temporary directory),
+// never touching the original, with the ending signals held until it is
+// written; the exception then goes on its way naming the file written, or
+// what was lost. A signal while the user's shell runs (Access DOS) has the
+// text rescued at once. Running out of memory in a key's work is error
+// 7008 on the status line, the text as it was.
 EditResult edit_text(Runtime& rt, const EditRequest& request);
 
 // One editing session, key by key: what edit_text runs. Open for measuring
@@ -81,6 +84,9 @@ public:
     std::string bytes() const;
     // The same in pieces, valid until the next key.
     std::vector<std::string_view> pieces() const;
+    // Writes the same to `fd` from the text's blocks as they are, allocating
+    // nothing: 0, or the errno of the failure.
+    int write_text(int fd) const;
     EditResult result() const;
 
 private:

@@ -55,6 +55,14 @@ public:
     std::string bytes() const;
     // The same as the buffer holds it, in order, valid until the next edit.
     std::vector<std::string_view> pieces() const;
+    // Hands the same pieces to `take` in order, until it returns false
+    // (then false), copying and allocating nothing.
+    template <class Take>
+    bool each_piece(Take&& take) const {
+        for (const Block& b : blocks_)
+            if (!take(b.view())) return false;
+        return true;
+    }
     std::size_t byte_size() const { return total_.bytes; }
     TextEncoding encoding() const { return encoding_; }
     bool crlf() const { return crlf_; }

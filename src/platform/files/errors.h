@@ -44,10 +44,11 @@ struct ExitRequest {
 // A terminating signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) noticed by the
 // main loop. It is not a run-time error: no trap catches it, so it unwinds
 // to main. On its way out of the editor it names the file that the changed
-// text was rescued to, if any.
+// text was rescued to, or says what was lost when it could be kept nowhere.
 struct Terminated {
     int signal;
     std::string saved_as = {};
+    std::string lost = {};
 };
 
 [[noreturn]] inline void raise_error(int number, std::string path = {}) { throw RuntimeError(number, std::move(path)); }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/files/errors.h"
@@ -18,6 +19,7 @@ namespace dt {
 namespace {
 
 volatile sig_atomic_t g_terminate = 0;
+volatile sig_atomic_t g_in_hand = 0;  // the ending is being carried out
 volatile sig_atomic_t g_resize = 0;
 volatile sig_atomic_t g_installed = 0;
 int g_wake[2] = {-1, -1};
@@ -63,7 +65,8 @@ void on_ending(int sig) {
     const int saved_errno = errno;
     // A second Ctrl-C while the first is still unnoticed: the program is
     // stuck, so end it now rather than leave the user without a way out.
-    if (sig == SIGINT && g_terminate == SIGINT) {
+    // Once the ending is in hand (a rescue is written), it waits.
+    if (sig == SIGINT && g_terminate == SIGINT && !g_in_hand) {
         restore_terminal();
         _exit(128 + SIGINT);
     }
@@ -136,7 +139,10 @@ void throw_if_terminating() {
     if (int sig = g_terminate) throw Terminated{sig};
 }
 
-void clear_pending_termination() { g_terminate = 0; }
+void clear_pending_termination() {
+    g_terminate = 0;
+    g_in_hand = 0;
+}
 
 bool take_resize() {
     if (!g_resize) return false;
@@ -177,6 +183,35 @@ InterruptsIgnored::InterruptsIgnored() {
 InterruptsIgnored::~InterruptsIgnored() {
     sigaction(SIGINT, &old_int_, nullptr);
     sigaction(SIGQUIT, &old_quit_, nullptr);
+}
+
+EndingSignalsHeld::EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int s : kEnding) sigaddset(&ending, s);
+    pthread_sigmask(SIG_BLOCK, &ending, &old_);
+    g_in_hand = 1;
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+namespace {
+EndingDuty* g_duty = nullptr;
+}  // namespace
+
+EndingDuty::EndingDuty(std::function<void()> work) : work_(std::move(work)), outer_(g_duty) { g_duty = this; }
+
+EndingDuty::~EndingDuty() { g_duty = outer_; }
+
+void EndingDuty::run() {
+    if (done_) return;
+    done_ = true;
+    EndingSignalsHeld held;
+    work_();
+}
+
+void run_ending_duty() {
+    if (g_duty != nullptr) g_duty->run();
 }
 
 void reset_signals_for_child() {

@@ -5,6 +5,7 @@
 // sets a flag for the terminal backend. SIGPIPE is ignored.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include <signal.h>
@@ -49,6 +50,42 @@ private:
     struct sigaction old_int_ {};
     struct sigaction old_quit_ {};
 };
+
+// While one lives, the ending signals (a second Ctrl-C, SIGTERM, SIGHUP,
+// SIGQUIT) wait: what it guards (a rescue of the user's text) is finished
+// first, and only SIGKILL can stop it. Once one has lived, the ending is in
+// hand: a second Ctrl-C no longer ends the program at once.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t old_{};
+};
+
+// What must be done before the program ends on a signal, even while it
+// waits for a child (the user's shell) rather than for a key: the editor's
+// rescue of a changed text. One is registered while it lives (the latest
+// counts); its work runs at most once, whoever asks first.
+class EndingDuty {
+public:
+    explicit EndingDuty(std::function<void()> work);
+    ~EndingDuty();
+    EndingDuty(const EndingDuty&) = delete;
+    EndingDuty& operator=(const EndingDuty&) = delete;
+    // Does the work, unless it was done.
+    void run();
+
+private:
+    std::function<void()> work_;
+    bool done_ = false;
+    EndingDuty* outer_ = nullptr;
+};
+// Runs the registered duty, if any (with the ending signals held).
+void run_ending_duty();
 
 // For a child process between fork and exec: every signal back to its
 // default and none blocked, so the child does not inherit the ignored

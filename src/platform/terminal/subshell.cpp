@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,32 @@
 #include "platform/terminal/signals.h"
 
 namespace dt {
+
+namespace {
+
+// Waits for the shell to end; an ending signal meanwhile has the ending's
+// duty (the rescue of a changed text) done at once, while the shell goes on
+// until it ends or the same shutdown ends it. The wait status, or -errno.
+int wait_for_shell(pid_t pid) {
+    // The shell's end is seen on its descriptor where there is one, else by
+    // looking every tenth of a second.
+    const int child = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            const int e = errno;
+            if (child >= 0) close(child);
+            return done == pid ? status : -e;
+        }
+        if (pending_termination() != 0) run_ending_duty();
+        pollfd fds[2] = {{child, POLLIN, 0}, {signal_wakeup_fd(), POLLIN, 0}};
+        (void)poll(fds, 2, child >= 0 ? -1 : 100);
+        drain_signal_wakeups();
+    }
+}
+
+}  // namespace
 
 int run_shell(const std::string& command) {
     const char* env_shell = std::getenv("SHELL");
@@ -41,11 +69,7 @@ int run_shell(const std::string& command) {
         _exit(127);
     }
 
-    int status = 0;
-    pid_t done;
-    do {
-        done = waitpid(pid, &status, 0);
-    } while (done < 0 && errno == EINTR);
+    const int status_or_error = wait_for_shell(pid);
 
     // An interactive shell with job control may leave its own process group
     // in the foreground; take the terminal back if it was ours.
@@ -58,7 +82,10 @@ int run_shell(const std::string& command) {
         tcsetpgrp(STDIN_FILENO, getpgrp());
         sigaction(SIGTTOU, &old_ttou, nullptr);
     }
-    if (done < 0) raise_dos_error(errno);
+    if (status_or_error < 0) raise_dos_error(-status_or_error);
+    // The program ends when the shell does, if it was told to meanwhile.
+    throw_if_terminating();
+    const int status = status_or_error;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 127;
