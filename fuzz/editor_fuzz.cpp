@@ -146,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Probe probe;
     f.rt.set_edit_hook(
-        [&](int, std::u32string_view text, int cursor, int block_start, int block_length, int flag, bool) {
-            probe.text = std::u32string(text);
+        [&](int, const Runtime::EditText& text, int cursor, int block_start, int block_length, int flag, bool) {
+            probe.text = text();
             probe.cursor = cursor;
             probe.block_start = block_start;
             probe.block_length = block_length;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/editor/text_buffer.h"
 #include "platform/files/errors.h"
@@ -482,7 +485,7 @@ class EditorAppKeys : public Editor, public ::testing::WithParamInterface<AppKey
 
 TEST_P(EditorAppKeys, CallTheHookWithTheirNumber) {
     std::vector<int> seen;
-    h.rt.set_edit_hook([&](int n, std::u32string_view, int, int, int, int, bool) {
+    h.rt.set_edit_hook([&](int n, const Runtime::EditText&, int, int, int, int, bool) {
         seen.push_back(n);
         return std::array<int, 7>{};
     });
@@ -505,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Editor, OtherAltKeysAreNotApplicationKeys) {
     int calls = 0;
-    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int, bool) {
+    h.rt.set_edit_hook([&](int, const Runtime::EditText&, int, int, int, int, bool) {
         ++calls;
         return std::array<int, 7>{};
     });
@@ -518,8 +521,8 @@ TEST_F(Editor, OtherAltKeysAreNotApplicationKeys) {
 TEST_F(Editor, HookGetsTextCursorAndBlock) {
     std::u32string text;
     int cursor = -1, start = -1, length = -1, flag = -1;
-    h.rt.set_edit_hook([&](int, std::u32string_view t, int c, int s, int l, int f, bool) {
-        text = t;
+    h.rt.set_edit_hook([&](int, const Runtime::EditText& t, int c, int s, int l, int f, bool) {
+        text = t();
         cursor = c;
         start = s;
         length = l;
@@ -546,7 +549,7 @@ TEST_F(Editor, HookGetsTextCursorAndBlock) {
 TEST_F(Editor, ErrorInTheHookGoesToTheFileErrorHookAndTheEditorGoesOn) {
     std::vector<std::pair<int, std::string>> errors;
     std::string failing = "nodir/x";
-    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int, bool) -> std::array<int, 7> {
+    h.rt.set_edit_hook([&](int, const Runtime::EditText&, int, int, int, int, bool) -> std::array<int, 7> {
         h.rt.open_window(25, 7, 7, "", 10, 10, 7, 60);
         h.rt.write_text("a utility at work");
         raise_error(7003, failing);
@@ -573,7 +576,7 @@ TEST_F(Editor, ErrorInTheHookGoesToTheFileErrorHookAndTheEditorGoesOn) {
 }
 
 TEST_F(Editor, ScreenIsRepaintedAfterTheHook) {
-    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int, bool) {
+    h.rt.set_edit_hook([&](int, const Runtime::EditText&, int, int, int, int, bool) {
         // A utility that writes over the editor's window and leaves.
         h.rt.clear_window();
         h.rt.write_text("scribbled all over");
@@ -616,7 +619,7 @@ TEST_F(Editor, F1ShowsTheHelpFile) {
 
 TEST_F(Editor, HelpIsFoundAfterTheDirectoryChanged) {
     std::filesystem::create_directory(h.dir.path() / "elsewhere");
-    h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int, bool) {
+    h.rt.set_edit_hook([&](int, const Runtime::EditText&, int, int, int, int, bool) {
         change_dir("elsewhere");
         return std::array<int, 7>{};
     });
@@ -750,6 +753,100 @@ TEST_F(Editor, AReadOnlyFileIsNeverSavedAndEscLeaves) {
     EXPECT_EQ(r.text, "text");
 }
 
+// An address-space limit `room` bytes above what is in use now, for one
+// scope.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(std::size_t room) {
+        getrlimit(RLIMIT_AS, &old_);
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        rlimit tight = old_;
+        tight.rlim_cur = static_cast<rlim_t>(pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + room);
+        setrlimit(RLIMIT_AS, &tight);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &old_); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+private:
+    rlimit old_{};
+};
+
+// Out of memory is an error, never an exit. Under a limit that a copy of
+// the text in characters (four bytes each) cannot fit in: a key that needs
+// no text runs; a key that asks for it and a block copy of it all are 7008
+// on the status line, the text as it was; typing goes on; and the rescue on
+// a signal writes the text whole, allocating nothing that grows with it.
+TEST_F(Editor, RunningOutOfMemoryIsAnErrorAndTheTextIsKept) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator ends the program where memory runs out";
+#endif
+    std::string text = "20   \n";
+    while (text.size() < (24u << 20)) text += "lentils and brown rice, soaked overnight\n";
+    std::vector<int> keys;
+    h.rt.set_edit_hook([&](int n, const Runtime::EditText& t, int, int, int, int, bool) {
+        keys.push_back(n);
+        if (n == 1) t();  // Find Patterns asks for the text
+        return std::array<int, 7>{};
+    });
+    std::vector<int> errors;
+    h.rt.set_file_error_hook([&](int n, const std::string&) { errors.push_back(n); });
+    h.term.keys({key::alt(key::F(9)), key::alt(key::F(3))});
+    h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 10), "Error 7008") << h.dump(); });
+    h.term.keys({key::ctrl(key::kHome), key::F(4), key::ctrl(key::kEnd), key::F(4), key::F(5)});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kStatusRow, 1, 50), "Not done: not enough memory (the text is as it was") << h.dump();
+    });
+    h.term.type("!").then(signalArrives);
+    req.text = text;
+    std::string saved_as;
+    {
+        AddressSpaceLimit limit(64u << 20);
+        try {
+            edit_text(h.rt, req);
+            ADD_FAILURE() << "no signal";
+        } catch (const Terminated& t) {
+            saved_as = t.saved_as;
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<int>{7, 1}));
+    EXPECT_EQ(errors, (std::vector<int>{7008, 7008}));
+    EXPECT_EQ(saved_as, h.dir.path() / "DIET.save");
+    EXPECT_TRUE(test::read_bytes(h.dir.path() / "DIET.save") == text + "!") << "the rescued text is not whole";
+}
+
+// An edit of the text model that runs out of memory part of the way
+// leaves it as it was: a big insertion under limits that fail it at each
+// step in turn (encoding, the block that takes it, cutting that block up).
+TEST(TextBufferMemory, AnEditThatRunsOutOfMemoryLeavesTheTextAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator ends the program where memory runs out";
+#endif
+    std::string bytes;
+    while (bytes.size() < (2u << 20)) bytes += "line of the note\n";
+    TextBuffer buf(bytes);
+    const TextPos end = buf.end();
+    const std::size_t size = buf.size();
+    const std::u32string all = buf.slice({0, 0}, end);
+    int failed = 0;
+    for (std::size_t mb = 0; mb <= 16; ++mb) {
+        SCOPED_TRACE(mb);
+        try {
+            AddressSpaceLimit limit(mb << 20);
+            buf.insert({1, 0}, all);
+        } catch (const std::bad_alloc&) {
+            ++failed;
+        }
+        if (buf.size() != size) buf.erase({1, 0}, buf.pos_at(buf.offset_of({1, 0}) + all.size()));
+        ASSERT_TRUE(buf.bytes() == bytes);
+        ASSERT_EQ(buf.line_count(), end.line + 1);
+        ASSERT_EQ(buf.offset_of(buf.end()), size);
+    }
+    EXPECT_GT(failed, 0);
+}
+
 TEST_F(Editor, UnchangedTextWritesNothingOnASignal) {
     h.term.keys({key::kDown}).then(signalArrives);
     req.text = "soup\n";
@@ -798,8 +895,8 @@ TEST_P(EditorBigText, KeysKeepTheTextAndTheBytesAlike) {
     h.rt.open_window(13, kMain, kFrame, "THE PANTRY", 0, 0, 24, 80);
     std::optional<std::u32string> handed;
     int cursor = 0;
-    h.rt.set_edit_hook([&](int, std::u32string_view t, int at, int, int, int flag, bool) {
-        handed = std::u32string(t);
+    h.rt.set_edit_hook([&](int, const Runtime::EditText& t, int at, int, int, int flag, bool) {
+        handed = t();
         cursor = at;
         return std::array<int, 7>{0, 0, 0, flag, 0, 0, 0};
     });

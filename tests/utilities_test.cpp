@@ -18,6 +18,11 @@ using test::Harness;
 
 const std::string kSeparators = "       \n" + std::string(74, ' ') + "\n";
 
+// The editor's text as the hook is handed it: made when asked for.
+Runtime::EditText whole(std::u32string_view text) {
+    return [t = std::u32string(text)] { return t; };
+}
+
 class Utilities : public ::testing::Test {
 protected:
     Utilities() {
@@ -27,7 +32,7 @@ protected:
     // Runs application key `key` over `text` with the script given so far.
     std::array<int, 7> hook(int key, std::u32string_view text = U"", bool cp437 = false) {
         std::array<int, 7> result{};
-        h.run([&] { result = ED_EditHook(h.rt, key, text, 0, 0, 0, 42, cp437); });
+        h.run([&] { result = ED_EditHook(h.rt, key, whole(text), 0, 0, 0, 42, cp437); });
         EXPECT_TRUE(h.term.script_done()) << h.dump();
         EXPECT_FALSE(h.rt.windows().is_open(win::kUtility)) << "the utility window stays behind";
         return result;
@@ -81,7 +86,7 @@ TEST_F(Utilities, FindPatternsNegativeOrNonNumericCountEndsSilently) {
         startUp(t.rt);
         t.rt.select_window(win::kPantry);
         t.term.type(typed);
-        t.run([&] { ED_EditHook(t.rt, 1, U"salt salt salt", 0, 0, 0, 0); });
+        t.run([&] { ED_EditHook(t.rt, 1, whole(U"salt salt salt"), 0, 0, 0, 0); });
         EXPECT_TRUE(t.term.script_done()) << typed;
         EXPECT_FALSE(t.dir.exists("pattern")) << typed;
         EXPECT_FALSE(t.rt.windows().is_open(win::kUtility)) << typed;
@@ -123,7 +128,7 @@ TEST_F(Utilities, FindPatternsWritesOneEncodingIntoPattern) {
             });
         }
         t.term.keys({' '});
-        t.run([&] { ED_EditHook(t.rt, 1, c.text, 0, 0, 0, 0, c.cp437); });
+        t.run([&] { ED_EditHook(t.rt, 1, whole(c.text), 0, 0, 0, 0, c.cp437); });
         EXPECT_TRUE(t.term.script_done()) << c.what;
         std::string separators = c.added.empty() ? "" : kSeparators;
         EXPECT_EQ(t.dir.exists("pattern") ? t.dir.read("pattern") : "", c.pattern.value_or("") + separators + c.added)
@@ -182,7 +187,7 @@ TEST_F(Utilities, ChangeDirectoryWithHome) {
 TEST_F(Utilities, ChangeDirectoryToNowhereIsAnError) {
     h.term.type("no such place\n");
     int number = 0;
-    h.run([&] { number = test::raised_error([&] { ED_EditHook(h.rt, 3, U"", 0, 0, 0, 0); }); });
+    h.run([&] { number = test::raised_error([&] { ED_EditHook(h.rt, 3, whole(U""), 0, 0, 0, 0); }); });
     EXPECT_EQ(number, 7003);
 }
 

@@ -71,9 +71,8 @@ void exitScreen(Runtime& rt) {
 
 void runApplication(Runtime& rt) {
     rt.set_edit_hook(
-        [&rt](int key, std::u32string_view text, int cursor, int blockStart, int blockLength, int flag, bool cp437) {
-            return ED_EditHook(rt, key, text, cursor, blockStart, blockLength, flag, cp437);
-        });
+        [&rt](int key, const Runtime::EditText& text, int cursor, int blockStart, int blockLength, int flag,
+              bool cp437) { return ED_EditHook(rt, key, text, cursor, blockStart, blockLength, flag, cp437); });
     rt.set_file_error_hook([&rt](int number, const std::string& name) { MNU_FileError(rt, number, name); });
     auto handler = [&](int number) { errorScreen(rt, number); };
     if (!error_trap([&] { startUp(rt); }, handler)) {

@@ -71,7 +71,7 @@ bool patternInCp437(bool textInCp437) {
     return ascii ? textInCp437 : !is_valid_utf8(bytes);
 }
 
-void findPatternsDialog(Runtime& rt, std::u32string_view text, bool textInCp437) {
+void findPatternsDialog(Runtime& rt, const Runtime::EditText& text, bool textInCp437) {
     openUtilityWindow(rt, 10, 10, 8, 60);
     rt.write_text("Enter the key phrase to find patterns for: ");
     rt.new_line();
@@ -89,8 +89,8 @@ void findPatternsDialog(Runtime& rt, std::u32string_view text, bool textInCp437)
 
     // The whole run is made first and appended in one piece, in the one
     // encoding of the file: never half a run, never two encodings.
-    const std::u32string run =
-        U"       \n" + std::u32string(74, U' ') + U"\n" + patternExcerpts(text, decode_text(*phrase), *after, *before);
+    const std::u32string run = U"       \n" + std::u32string(74, U' ') + U"\n" +
+                               patternExcerpts(text(), decode_text(*phrase), *after, *before);
     std::string bytes;
     if (!patternInCp437(textInCp437)) {
         bytes = encode_utf8(run);
@@ -265,7 +265,8 @@ void copyAllFiles(Runtime& rt, const std::string& from, const std::string& to) {
     }
 }
 
-std::array<int, 7> ED_EditHook(Runtime& rt, int key, std::u32string_view text, int, int, int, int flag, bool cp437) {
+std::array<int, 7> ED_EditHook(Runtime& rt, int key, const Runtime::EditText& text, int, int, int, int flag,
+                               bool cp437) {
     switch (key) {
     case 1:
         findPatternsDialog(rt, text, cp437);

@@ -11,9 +11,11 @@
 
 namespace dt {
 
-// `cp437`: the edited file is in code page 437 (else UTF-8); Find Patterns
-// writes its excerpts in that encoding, or in the one "pattern" already has.
-std::array<int, 7> ED_EditHook(Runtime& rt, int key, std::u32string_view text, int cursor, int blockStart,
+// `text` gives the edited text; only Find Patterns asks for it, after its
+// questions. `cp437`: the edited file is in code page 437 (else UTF-8);
+// Find Patterns writes its excerpts in that encoding, or in the one
+// "pattern" already has.
+std::array<int, 7> ED_EditHook(Runtime& rt, int key, const Runtime::EditText& text, int cursor, int blockStart,
                                int blockLength, int flag, bool cp437 = false);
 
 // The excerpts around each reported occurrence of `phrase`, each followed

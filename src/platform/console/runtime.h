@@ -109,6 +109,10 @@ public:
     void save_settings(const std::string& name);
 
     // --- The program's call-backs for the editor and the picker ----------
+    // The edited text as a key may ask for it, a line end as '\n': made
+    // only when asked, since it takes four bytes a character and most keys
+    // need none. Asking may fail for want of memory (std::bad_alloc).
+    using EditText = std::function<std::u32string()>;
     // An application key (1..8) pressed in the editor, with the text, the
     // cursor, the marked block and a flag. Seven values come back, the
     // call-back's contract: the flag as the fourth, 0 for the others, which
@@ -116,7 +120,7 @@ public:
     // other answer has a meaning, so the editor reads none. `cp437` tells
     // the encoding of the file the text came from (UTF-8 otherwise), for a
     // utility that writes parts of it to a file.
-    using EditHook = std::function<std::array<int, 7>(int key, std::u32string_view text, int cursor, int block_start,
+    using EditHook = std::function<std::array<int, 7>(int key, const EditText& text, int cursor, int block_start,
                                                       int block_length, int flag, bool cp437)>;
     // A file error of the editor or the picker, or a run-time error raised
     // by an application key: the number and the file name concerned.

@@ -125,6 +125,7 @@ struct EditSession::Impl {
 
     // --- keys
     bool handle(Key k);
+    bool handle_key(Key k);
     // The keys that do one thing whatever the state; the movement keys,
     // the application keys, the two ending keys and typing are handle's.
     using Action = void (Impl::*)();
@@ -459,12 +460,18 @@ void EditSession::Impl::move_block() {
         note = U"The cursor is inside the block: a block cannot move into itself";
         return;
     }
+    // The copy is put in first: should memory run out, the text is as it was.
     const std::u32string text = buf.slice(b->first, b->second);
-    buf.erase(b->first, b->second);
-    if (c >= e) c -= e - s;
+    buf.insert(cur, text);
+    const std::size_t length = e - s;
+    if (c <= s) {
+        buf.erase(buf.pos_at(s + length), buf.pos_at(e + length));
+    } else {
+        buf.erase(b->first, b->second);
+        c -= length;
+    }
     cur = buf.pos_at(c);
-    const TextPos after = buf.insert(cur, text);
-    set_block(cur, after);
+    set_block(cur, buf.pos_at(c + length));
     edited();
 }
 
@@ -725,7 +732,8 @@ void EditSession::Impl::run_app_key(int number) {
         note = U"That application key is not in use";
         return;
     }
-    const std::u32string text = buf.joined();
+    // Most keys never look at the text: it is made only for one that asks.
+    const Runtime::EditText text = [this] { return buf.joined(); };
     const int cursor = as_int(buf.offset_of(cur));
     int block_start = 0, block_length = 0;
     if (auto b = block()) {
@@ -740,6 +748,8 @@ void EditSession::Impl::run_app_key(int number) {
     } catch (const RuntimeError& e) {
         // The utility's own file, never the edited one.
         report_error(e.number, e.path);
+    } catch (const std::bad_alloc&) {
+        report_error(kOutOfMemory, {});
     }
     restore_window();
 }
@@ -775,6 +785,11 @@ bool EditSession::Impl::end_and_save() {
         restore_window();
         note = U"Not saved (F10 tries again, Esc leaves): " + note;
         return false;
+    } catch (const std::bad_alloc&) {
+        report_error(kOutOfMemory, req.save_name);
+        restore_window();
+        note = U"Not saved (F10 tries again, Esc leaves): " + note;
+        return false;
     }
     if (method != SaveMethod::replaced) {
         // Said before the editor goes: the file kept its identity, which
@@ -790,6 +805,19 @@ bool EditSession::Impl::end_and_save() {
 }
 
 bool EditSession::Impl::handle(Key k) {
+    try {
+        return handle_key(k);
+    } catch (const std::bad_alloc&) {
+        // Whatever ran out of memory left the text as it was.
+        restore_window();
+        report_error(kOutOfMemory, {});
+        note = U"Not done: not enough memory (the text is as it was)";
+        draw();
+        return true;
+    }
+}
+
+bool EditSession::Impl::handle_key(Key k) {
     note.clear();
     const Key base = key::base(k);
     const bool shift = (k & key::kShift) != 0, ctrl = (k & key::kCtrl) != 0;

@@ -99,33 +99,38 @@ bool TextBuffer::starts_char(std::string_view v, std::size_t i) const {
     return !(v[i] == '\n' && i > 0 && v[i - 1] == '\r');
 }
 
+// Made aside and then moved in, so that running out of memory leaves the
+// block as it was.
 void TextBuffer::measure(Block& b) const {
     const std::string_view v = b.view();
-    b.size = static_cast<std::uint32_t>(v.size());
-    b.lf.clear();
-    b.lf.reserve(count_byte(v.data(), v.size(), '\n'));
+    std::vector<std::uint16_t> lf;
+    lf.reserve(count_byte(v.data(), v.size(), '\n'));
     for (const char* p = v.data();
          const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(v.data() + v.size() - p));) {
         const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - v.data());
-        b.lf.push_back(static_cast<std::uint16_t>(at));
+        lf.push_back(static_cast<std::uint16_t>(at));
         p = v.data() + at + 1;
     }
     // Characters start at every byte but UTF-8 continuations and the LF of
     // a CR LF.
-    b.marks.clear();
+    std::vector<std::uint16_t> marks;
+    marks.reserve((v.size() + kMarkBytes - 1) / kMarkBytes);
     std::size_t chars = 0;
-    auto next_lf = b.lf.begin();
+    auto next_lf = lf.begin();
     for (std::size_t at = 0; at < v.size(); at += kMarkBytes) {
-        b.marks.push_back(static_cast<std::uint16_t>(chars));
+        marks.push_back(static_cast<std::uint16_t>(chars));
         const std::size_t stop = std::min(v.size(), at + kMarkBytes);
         chars += stop - at;
         if (encoding_ == TextEncoding::utf8) chars -= count_continuations(v.data() + at, stop - at);
-        for (; next_lf != b.lf.end() && *next_lf < stop; ++next_lf)
+        for (; next_lf != lf.end() && *next_lf < stop; ++next_lf)
             if (*next_lf > 0 && v[*next_lf - 1] == '\r') --chars;
     }
+    if (chars == v.size()) marks.clear();
+    marks.shrink_to_fit();
+    b.size = static_cast<std::uint32_t>(v.size());
     b.chars = static_cast<std::uint32_t>(chars);
-    if (b.chars == b.size) b.marks.clear();
-    b.marks.shrink_to_fit();
+    b.lf = std::move(lf);
+    b.marks = std::move(marks);
 }
 
 void TextBuffer::own(Block& b) {
@@ -355,8 +360,11 @@ std::u32string TextBuffer::joined() const { return slice({0, 0}, end()); }
 
 // --- Editing -----------------------------------------------------------------
 
+// Cuts an over-long block into blocks of about kBlockBytes. The parts are
+// made aside and room is made for them first: running out of memory leaves
+// the blocks as they were.
 void TextBuffer::split_large(std::size_t k) {
-    std::string all = std::move(blocks_[k].own);
+    const std::string& all = blocks_[k].own;
     std::vector<Block> parts;
     for (std::size_t p = 0; p < all.size();) {
         std::size_t q = all.size();
@@ -373,75 +381,89 @@ void TextBuffer::split_large(std::size_t k) {
         parts.push_back(std::move(b));
         p = q;
     }
-    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k));
-    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(k), std::make_move_iterator(parts.begin()),
+    blocks_.reserve(blocks_.size() + parts.size() - 1);
+    before_.reserve(blocks_.size() + parts.size());
+    blocks_[k] = std::move(parts.front());
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::make_move_iterator(parts.begin() + 1),
                    std::make_move_iterator(parts.end()));
 }
 
 // Puts `bytes` at byte `at`: into the block that ends there, or with
-// `into_next` the one that begins there.
+// `into_next` the one that begins there. Whole or not at all.
 void TextBuffer::raw_insert(std::size_t at, std::string_view bytes, bool into_next) {
     if (bytes.empty()) return;
     const std::size_t k = (into_next || at == 0) ? block_of(at) : block_of(at - 1);
     Block& b = blocks_[k];
-    own(b);
-    b.own.insert(at - before_[k].bytes, bytes);
-    if (b.own.size() > kMaxBlockBytes)
-        split_large(k);
-    else
-        measure(b);
+    own(b);  // the same bytes, held: nothing to take back
+    const std::size_t offset = at - before_[k].bytes;
+    b.own.insert(offset, bytes);
+    try {
+        if (b.own.size() > kMaxBlockBytes)
+            split_large(k);
+        else
+            measure(b);
+    } catch (...) {
+        b.own.erase(offset, bytes.size());
+        throw;
+    }
     recount(k);
 }
 
-void TextBuffer::raw_erase(std::size_t from, std::size_t to) {
+// The block `b` without its bytes [a, c), `keep` put in their place: made
+// aside, `b` unchanged. A block still as read that only loses its start or
+// end keeps pointing into the file's bytes.
+TextBuffer::Block TextBuffer::cut_block(const Block& b, std::size_t a, std::size_t c, std::string_view keep) const {
+    Block n;
+    if (!b.owned && keep.empty() && (a == 0 || c == b.size)) {
+        n.shared = a == 0 ? b.shared + c : b.shared;
+        n.size = static_cast<std::uint32_t>(a == 0 ? b.size - c : a);
+    } else {
+        const std::string_view v = b.view();
+        n.owned = true;
+        n.own.reserve(v.size() - (c - a) + keep.size());
+        n.own.append(v.substr(0, a)).append(keep).append(v.substr(c));
+    }
+    measure(n);
+    return n;
+}
+
+// Removes bytes [from, to), `keep` put in their place. The blocks that
+// change are made aside first: whole or not at all.
+void TextBuffer::raw_erase(std::size_t from, std::size_t to, std::string_view keep) {
     if (to <= from) return;
     const std::size_t k1 = block_of(from), k2 = block_of(to - 1);
-    // Cuts [a, b) out of block k, where an unedited block that only loses
-    // its start or end keeps pointing into the file's bytes.
-    auto cut = [&](std::size_t k, std::size_t a, std::size_t b) {
-        Block& blk = blocks_[k];
-        if (!blk.owned && a == 0) {
-            blk.shared += b;
-            blk.size = static_cast<std::uint32_t>(blk.size - b);
-        } else if (!blk.owned && b == blk.size) {
-            blk.size = static_cast<std::uint32_t>(a);
-        } else {
-            own(blk);
-            blk.own.erase(a, b - a);
-        }
-        measure(blk);
-    };
-    if (k1 == k2) {
-        cut(k1, from - before_[k1].bytes, to - before_[k1].bytes);
-    } else {
-        cut(k1, from - before_[k1].bytes, blocks_[k1].size);
-        cut(k2, 0, to - before_[k2].bytes);
+    Block first =
+        cut_block(blocks_[k1], from - before_[k1].bytes, k1 == k2 ? to - before_[k1].bytes : blocks_[k1].size, keep);
+    Block last = k1 == k2 ? Block{} : cut_block(blocks_[k2], 0, to - before_[k2].bytes, {});
+    // Nothing below allocates.
+    blocks_[k1] = std::move(first);
+    if (k1 != k2) {
+        blocks_[k2] = std::move(last);
         blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k1 + 1),
                       blocks_.begin() + static_cast<std::ptrdiff_t>(k2));
     }
-    const std::size_t last = std::min(k1 + 1, blocks_.size() - 1);
-    for (std::size_t k = last + 1; k-- > k1;)
+    const std::size_t end = std::min(k1 + 1, blocks_.size() - 1);
+    for (std::size_t k = end + 1; k-- > k1;)
         if (blocks_[k].size == 0 && blocks_.size() > 1) blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k));
     recount(std::min(k1, blocks_.size()));
 }
 
-// After an edit at byte `at`: a CR of the text that now stands before a
-// line feed gets a CR of its own, so the line end reads back as CR LF and
-// the CR stays a character.
-void TextBuffer::keep_cr_apart(std::size_t at) {
-    if (at == 0 || at >= total_.bytes) return;
-    if (byte_at(at - 1) == '\r' && byte_at(at) == '\n') raw_insert(at, "\r", true);
-}
+// A CR of the text that comes to stand straight before a line feed gets a
+// CR of its own, so the line end reads back as CR LF and the CR stays a
+// character: whether the bytes `before` and `after` that an edit makes
+// meet call for one.
+bool TextBuffer::cr_meets_lf(char before, char after) { return before == '\r' && after == '\n'; }
 
 TextPos TextBuffer::insert(TextPos at, std::u32string_view text) {
     at = clamp(at);
     if (text.empty()) return at;
     const std::size_t b = byte_of(at);
-    const std::string bytes = encode(text);
+    std::string bytes = encode(text);
+    // The CRs that keep a CR of the text apart from a line feed go in with
+    // the text, in one edit that is whole or not at all.
+    if (b > 0 && cr_meets_lf(byte_at(b - 1), bytes.front())) bytes.insert(0, 1, '\r');
+    if (b < total_.bytes && cr_meets_lf(bytes.back(), byte_at(b))) bytes += '\r';
     raw_insert(b, bytes, false);
-    const std::size_t before = total_.bytes;
-    keep_cr_apart(b);
-    keep_cr_apart(b + bytes.size() + (total_.bytes - before));
     const std::size_t lf = text.rfind(U'\n');
     if (lf == std::u32string_view::npos) return {at.line, at.col + text.size()};
     return {at.line + static_cast<std::size_t>(std::count(text.begin(), text.end(), U'\n')), text.size() - lf - 1};
@@ -449,8 +471,11 @@ TextPos TextBuffer::insert(TextPos at, std::u32string_view text) {
 
 void TextBuffer::overwrite(TextPos at, char32_t c) {
     at = clamp(at);
-    if (at.col < line_length(at.line)) erase(at, {at.line, at.col + 1});
+    // Put in before the old one goes: should memory run out between the
+    // two, no character is lost.
+    const bool replaces = at.col < line_length(at.line);
     insert(at, std::u32string_view(&c, 1));
+    if (replaces) erase({at.line, at.col + 1}, {at.line, at.col + 2});
 }
 
 void TextBuffer::erase(TextPos from, TextPos to) {
@@ -458,9 +483,9 @@ void TextBuffer::erase(TextPos from, TextPos to) {
     to = clamp(to);
     if (to < from) std::swap(from, to);
     if (from == to) return;
-    const std::size_t a = byte_of(from);
-    raw_erase(a, byte_of(to));
-    keep_cr_apart(a);
+    const std::size_t a = byte_of(from), c = byte_of(to);
+    const bool apart = a > 0 && c < total_.bytes && cr_meets_lf(byte_at(a - 1), byte_at(c));
+    raw_erase(a, c, apart ? "\r" : "");
 }
 
 // --- Search ------------------------------------------------------------------

@@ -147,8 +147,9 @@ private:
     std::string encode(std::u32string_view text) const;
     void split_large(std::size_t block);
     void raw_insert(std::size_t at, std::string_view bytes, bool into_next);
-    void raw_erase(std::size_t from, std::size_t to);
-    void keep_cr_apart(std::size_t at);
+    Block cut_block(const Block& b, std::size_t a, std::size_t c, std::string_view keep) const;
+    void raw_erase(std::size_t from, std::size_t to, std::string_view keep = {});
+    static bool cr_meets_lf(char before, char after);
     std::optional<std::size_t> search(std::string_view needle, std::size_t from, std::size_t start_limit,
                                       bool ignore_case) const;
 
