@@ -80,7 +80,7 @@ public:
         TmuxSession::Options options;
         options.unset = {"DIETRAK_HOME", "XDG_DATA_HOME"};
         options.env = {{"HOME", (base_ / "home").string()},
-                       {"SHELL", "/bin/true"},
+                       {"SHELL", shell_},
                        {"PATH", (base_ / "bin").string() + ":/usr/bin:/bin"},
                        {"LC_ALL", "C.UTF-8"},
                        {"ASAN_OPTIONS", "detect_leaks=0"}};
@@ -131,7 +131,8 @@ public:
         return disk_->ok();
     }
 
-    TempDir temp_{"faults"};  // declared first: goes last
+    std::string shell_ = "/bin/true";  // the shell of Access DOS
+    TempDir temp_{"faults"};           // declared first: goes last
     fs::path base_ = temp_.path(), work_ = base_ / "work";
     std::optional<TmpfsMount> disk_;
     std::optional<TmuxSession> session_;
@@ -461,6 +462,70 @@ TEST_P(EndingSignal, RestoresTheTerminalSavesTheTextAndEndsWith128PlusTheSignal)
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGHUP, SIGTERM, SIGINT, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& p) { return std::string(sigabbrev_np(p.param)); });
+
+// A rescue of a big note under way (its temporary file is there): a second
+// Ctrl-C, a SIGTERM and a SIGHUP wait for it, and the note is rescued whole.
+TEST_F(Faults, SignalsDuringTheRescueWaitForIt) {
+    std::string big = kDiet;
+    while (big.size() < (96u << 20)) big += "lentils and brown rice, soaked overnight, then simmered\n";
+    seed(big);
+    TmuxSession& t = start();
+    openDiet(t);
+    t.type("xyz");
+    ASSERT_TRUE(t.wait_for("Changed")) << t.dump();
+    const pid_t pid = programPid(t);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    bool under_way = false;
+    for (int i = 0; i < 200000 && !under_way; ++i) {
+        for (const auto& name : list_dir(work_.string()))
+            if (name.rfind(".DIET.save.", 0) == 0) under_way = true;
+    }
+    ASSERT_TRUE(under_way) << "the rescue was not seen under way";
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::kill(pid, sig);
+    const auto status = t.wait_for_exit();
+    ASSERT_TRUE(status) << t.dump();
+    EXPECT_EQ(*status, 128 + SIGINT);
+    std::string changed = big;
+    changed.insert(20, "xyz");
+    EXPECT_TRUE(read_bytes(file("DIET.save")) == changed) << "the rescue is not whole";
+    EXPECT_EQ(stat_of(file("DIET.save")).st_mode & 0777, 0600u);
+}
+
+// A SIGTERM while the shell of Access DOS runs (an interactive shell,
+// which ignores it): the text is rescued at once, the shell goes on, and
+// the program ends when the shell does.
+TEST_F(Faults, SigtermDuringAccessDosRescuesAtOnceAndEndsWithTheShell) {
+    shell_ = "/bin/bash";
+    seed();
+    TmuxSession& t = start();
+    openDiet(t);
+    t.type("xyz");
+    ASSERT_TRUE(t.wait_for("Changed")) << t.dump();
+    t.keys({"M-0"});
+    ASSERT_TRUE(t.wait_for("Type exit to return to dietrak.")) << t.dump();
+    const pid_t pid = programPid(t);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    bool rescued = false;
+    for (int i = 0; i < 500 && !rescued; ++i) {
+        rescued = fs::exists(file("DIET.save"));
+        if (!rescued) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(rescued) << "not rescued while the shell runs\n" << t.dump();
+    std::string changed = kDiet;
+    changed.insert(20, "xyz");
+    EXPECT_EQ(read_bytes(file("DIET.save")), changed);
+    EXPECT_EQ(::kill(pid, 0), 0) << "the program is still there, waiting for the shell";
+    t.type("echo still here\n");
+    ASSERT_TRUE(t.wait_for("still here")) << t.dump();
+    t.type("exit\n");
+    const auto status = t.wait_for_exit();
+    ASSERT_TRUE(status) << t.dump();
+    EXPECT_EQ(*status, 128 + SIGTERM);
+    EXPECT_FALSE(fs::exists(file("DIET.save.1"))) << "rescued once";
+    EXPECT_EQ(read_bytes(file("DIET")), kDiet);
+}
 
 // --- A kill in the middle of a save ---------------------------------------
 
