@@ -9,8 +9,6 @@ add_executable(key_soak ${CMAKE_SOURCE_DIR}/tests/soak/key_soak.cpp
                         ${CMAKE_SOURCE_DIR}/tests/support/tmux.cpp ${CMAKE_SOURCE_DIR}/tests/support/process.cpp)
 
 foreach(soak menu_soak key_soak)
-  target_include_directories(${soak} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(${soak} PRIVATE DIETRAK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  target_link_libraries(${soak} PRIVATE dietrak_program)
+  target_link_libraries(${soak} PRIVATE dietrak_build_paths dietrak_program)
   dietrak_set_options(${soak})
 endforeach()

@@ -16,12 +16,9 @@ enable_testing()
 include(GoogleTest)
 
 file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+list(REMOVE_ITEM support_sources ${CMAKE_SOURCE_DIR}/tests/support/build_paths.cpp)
 add_library(dietrak_test_support STATIC ${support_sources})
-target_include_directories(dietrak_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(dietrak_test_support PUBLIC dietrak_program GTest::gtest GTest::gmock)
-target_compile_definitions(dietrak_test_support PUBLIC
-  DIETRAK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  DIETRAK_BINARY="$<TARGET_FILE:dietrak>")
+target_link_libraries(dietrak_test_support PUBLIC dietrak_build_paths dietrak_program GTest::gtest GTest::gmock)
 dietrak_set_options(dietrak_test_support)
 
 # Suites that need tmux inside a test file whose other suites are unit tests.
