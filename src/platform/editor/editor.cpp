@@ -883,7 +883,13 @@ EditResult EditSession::result() const {
     r.status = impl_->status;
     r.changed = impl_->changed;
     r.position = as_int(impl_->buf.offset_of(impl_->cur));
-    r.text = (r.status == 0 && impl_->changed) ? impl_->buf.bytes() : impl_->req.text;
+    try {
+        r.text = (r.status == 0 && impl_->changed) ? impl_->buf.bytes() : impl_->req.text;
+    } catch (const std::bad_alloc&) {
+        // A copy is a courtesy to the caller: the edit is over, and what F10
+        // saved is on disk.
+        r.text_copied = false;
+    }
     return r;
 }
 

@@ -52,6 +52,8 @@ struct EditResult {
     int position = 0;      // the cursor at the end
     int status = 0;        // 0 after F10 ("End & Save"), 1 after Esc ("End Only")
     bool changed = false;  // whether the user changed the text (even when it was then thrown away)
+    // False (and `text` empty) when memory ran short for the copy.
+    bool text_copied = true;
 };
 
 // Edits in the current window (window 13, or window 20 under a heading
