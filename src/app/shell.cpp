@@ -14,7 +14,6 @@
 #include "pantry/pantry.h"
 #include "pantry/utilities.h"
 #include "platform/files/errors.h"
-#include "platform/files/text.h"
 
 namespace dt {
 namespace {
@@ -147,14 +146,6 @@ void runChoice(Runtime& rt, Key choice) {
     default:
         break;
     }
-}
-
-void endOrContinue(Runtime&, Key key) {
-    if (key::is_char(key) && to_lower(static_cast<char32_t>(key)) == U'e') throw ReturnToMenu{};
-}
-
-void escapeOrAgain(Runtime&, Key key) {
-    if (key == key::kEsc) throw ReturnToMenu{};
 }
 
 }  // namespace dt

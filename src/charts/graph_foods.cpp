@@ -3,11 +3,9 @@
 #include <cstdint>
 
 #include "analysis/determine_foods.h"
-#include "app/shell.h"
-#include "app/window_table.h"
 #include "food/show_code_list.h"
+#include "include/window_numbers.h"
 #include "platform/files/errors.h"
-#include "platform/files/text.h"
 #include "platform/graphics/page_cells.h"
 #include "platform/graphics/page_image.h"
 
@@ -174,7 +172,7 @@ ChartEnd chartCombinations(Runtime& rt, const FoodEntry& entry, bool hardware) {
         session.show(g);
         const Key k = rt.read_key();
         check(g.clear());
-        if (key::is_char(k) && to_lower(static_cast<char32_t>(k)) == U'e') return ChartEnd::endPressed;
+        if (isEndKey(k)) return ChartEnd::endPressed;
     }
     return ChartEnd::finished;
 }

@@ -1,5 +1,6 @@
-// The program's shared declarations: the types and file names that every
-// part of the program uses. Each part's entry point is in its own header.
+// The program's shared declarations: the types, file names and procedures
+// that every part of the program uses. Each part's entry point is in its own
+// header.
 #pragma once
 
 #include <array>
@@ -12,6 +13,15 @@ namespace dt {
 // Abandons the current activity; only the main menu's loop catches it, and
 // draws the menu afresh.
 struct ReturnToMenu {};
+
+// "e" or "E": the key that ends a run of pages.
+bool isEndKey(Key key);
+// After a page of text: the end key returns to the main menu, any other key
+// lets the caller go on.
+void endOrContinue(Runtime& rt, Key key);
+// After a Determine Foods or Graph Foods result: Esc returns to the main
+// menu, any other key lets the caller start a new entry.
+void escapeOrAgain(Runtime& rt, Key key);
 
 // The three colour attributes of "colorcfg.dat".
 struct Colours {

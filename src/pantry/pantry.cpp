@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/window_table.h"
+#include "include/window_numbers.h"
 #include "platform/editor/editor.h"
 #include "platform/editor/picker.h"
 #include "platform/files/files.h"

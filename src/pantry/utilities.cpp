@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "app/window_table.h"
+#include "include/window_numbers.h"
 #include "platform/editor/picker.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
