@@ -20,13 +20,6 @@ namespace {
 
 // The tables keep the layout of the screen they describe.
 // clang-format off
-// The application-key labels, in the order start-up sets them.
-constexpr std::pair<int, std::string_view> kAppKeyLabels[] = {
-    {1, "Find Patterns"},      {3, "Change Directory/Dr"}, {5, "Delete all .bak Fil"},
-    {4, "Delete a File"},      {7, "Date, Time, Space"},   {6, "Copy one/all Files"},
-    {2, "Transfer Alt-P Log"}, {8, "Access DOS"},
-};
-
 constexpr std::pair<int, std::string_view> kMenuRows[] = {
     {4, "                Version 6.0           "},
     {6, "            1. List Instructions     "},
@@ -90,7 +83,7 @@ void startUp(Runtime& rt) {
     const auto headings = readHeadingFile(rt);
     if (!headings) corruptedData(rt);
     openAllWindows(rt, *colours, *headings);
-    for (auto [number, label] : kAppKeyLabels) rt.set_app_key_label(number, label);
+    for (const AppKey& k : kAppKeys) rt.set_app_key_label(k.number, k.label);
     rt.select_window(win::kEntry);
     writeCodeListBlock(rt);
 }

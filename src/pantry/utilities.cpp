@@ -181,7 +181,33 @@ void dateTimeSpaceDialog(Runtime& rt) {
     rt.close_current_window();
 }
 
+void transferEchoLogDialog(Runtime& rt) {
+    openUtilityWindow(rt, 9, 8, 7, 62);
+    transferEchoLog(rt);
+}
+
+void shellDialog(Runtime& rt) { rt.run_dos(""); }
+
+// A dialog that needs only the runtime, in the form every key's dialog takes.
+template <void (*dialog)(Runtime&)>
+void withoutText(Runtime& rt, std::u32string_view, bool) {
+    dialog(rt);
+}
+
 }  // namespace
+
+// clang-format off
+const std::array<AppKey, 8> kAppKeys = {{
+    {1, "Find Patterns",       findPatternsDialog},
+    {3, "Change Directory/Dr", withoutText<changeDirectoryDialog>},
+    {5, "Delete all .bak Fil", withoutText<deleteBakDialog>},
+    {4, "Delete a File",       withoutText<deleteFileDialog>},
+    {7, "Date, Time, Space",   withoutText<dateTimeSpaceDialog>},
+    {6, "Copy one/all Files",  withoutText<copyDialog>},
+    {2, "Transfer Alt-P Log",  withoutText<transferEchoLogDialog>},
+    {8, "Access DOS",          withoutText<shellDialog>},
+}};
+// clang-format on
 
 std::u32string patternExcerpts(std::u32string_view text, std::u32string_view phrase, int after, int before) {
     std::u32string out;
@@ -266,35 +292,8 @@ void copyAllFiles(Runtime& rt, const std::string& from, const std::string& to) {
 }
 
 std::array<int, 7> ED_EditHook(Runtime& rt, int key, std::u32string_view text, int, int, int, int flag, bool cp437) {
-    switch (key) {
-    case 1:
-        findPatternsDialog(rt, text, cp437);
-        break;
-    case 2:
-        openUtilityWindow(rt, 9, 8, 7, 62);
-        transferEchoLog(rt);
-        break;
-    case 3:
-        changeDirectoryDialog(rt);
-        break;
-    case 4:
-        deleteFileDialog(rt);
-        break;
-    case 5:
-        deleteBakDialog(rt);
-        break;
-    case 6:
-        copyDialog(rt);
-        break;
-    case 7:
-        dateTimeSpaceDialog(rt);
-        break;
-    case 8:
-        rt.run_dos("");
-        break;
-    default:
-        break;
-    }
+    for (const AppKey& k : kAppKeys)
+        if (k.number == key) k.dialog(rt, text, cp437);
     // Every dialog ends with the utility window gone, however it ended.
     rt.close_window(win::kUtility, true);
     return {0, 0, 0, flag, 0, 0, 0};
