@@ -46,13 +46,11 @@ void writeAtCell(Graphics& g, const Geometry& geo, int col, int row, std::string
 class GraphicsSession {
 public:
     explicit GraphicsSession(Runtime& rt)
-        : rt_(rt),
-          saved_(rt.save_screen()),
-          cells_(rt.terminal().shows_unicode() ? CellSymbols::blocks : CellSymbols::ascii) {
+        : rt_(rt), saved_(rt.save_screen()), cells_(rt.shows_unicode() ? CellSymbols::blocks : CellSymbols::ascii) {
         rt_.show_cursor(false);
     }
     ~GraphicsSession() {
-        rt_.terminal().remove_image();
+        rt_.remove_image();
         rt_.restore_screen(saved_);
         rt_.refresh();
     }
@@ -63,7 +61,7 @@ public:
     // page or the end, so `g` must stay as drawn until then.
     void show(const Graphics& g) {
         cells_.render(g, rt_.screen_cells());
-        rt_.terminal().show_image([&g](const ImageArea& area) { return page_image(g, area); }, background_cell(g));
+        rt_.show_image([&g](const ImageArea& area) { return page_image(g, area); }, background_cell(g));
         rt_.refresh();
     }
 

@@ -235,13 +235,13 @@ void transferEchoLog(Runtime& rt) {
     };
     if (!file_exists(log)) return refuse();
     // A log still being written would go on growing into the renamed note.
-    const bool logging = rt.echo().log_on();
+    const bool logging = rt.echo_log_on();
     if (logging) rt.write_text(" The Alt-P LOG file is on: renaming switches it off.");
     rt.write_text("\n Enter file to rename Alt-P log to (renames orvane.log)");
     rt.write_text("\n for example, to combo02, combo03, recipe2, extra02, etc\n");
     const auto name = rt.read_line();
     if (!name || name->empty() || file_exists(*name)) return refuse();
-    if (logging) rt.echo().set_log(false);
+    if (logging) rt.set_echo_log(false);
     rename_file(log, *name);
     rt.write_text(" orvane.log renamed to " + *name);
     rt.new_line();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/console/clock.h"
 #include "platform/console/echo.h"
@@ -82,6 +83,8 @@ public:
     std::optional<int> read_int();
 
     // --- Files and system -----------------------------------------------
+    bool echo_log_on() const { return echo_.log_on(); }
+    void set_echo_log(bool on) { echo_.set_log(on); }
     Files& files() { return files_; }
     void open_read(FileSym s, const std::string& name) { files_.open_read(s, name); }
     void open_write(FileSym s, const std::string& name) { files_.open_write(s, name); }
@@ -135,6 +138,10 @@ public:
     void restore_screen(const WindowManager::Snapshot& s) { windows_.restore(s); }
     void show_cursor(bool shown) { windows_.show_cursor(shown); }
     Grid& screen_cells() { return windows_.raw_grid(); }
+    // Such a page may also go to the terminal as an image (Terminal::show_image).
+    bool shows_unicode() const { return terminal_.shows_unicode(); }
+    bool show_image(ImageMaker make, Cell rest) { return terminal_.show_image(std::move(make), rest); }
+    void remove_image() { terminal_.remove_image(); }
     // The facility's own full-screen parts (the editor, the picker) draw
     // through the window manager itself.
     WindowManager& windows() { return windows_; }
