@@ -842,6 +842,7 @@ bool EditSession::handle(Key k) { return impl_->handle(k); }
 bool EditSession::changed() const { return impl_->changed; }
 std::string EditSession::bytes() const { return impl_->buf.bytes(); }
 std::vector<std::string_view> EditSession::pieces() const { return impl_->buf.pieces(); }
+std::string EditSession::check_text() const { return impl_->buf.check(); }
 
 EditResult EditSession::result() const {
     EditResult r;

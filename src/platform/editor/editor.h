@@ -82,6 +82,9 @@ public:
     // The same in pieces, valid until the next key.
     std::vector<std::string_view> pieces() const;
     EditResult result() const;
+    // The first broken invariant of the text model (TextBuffer::check), or
+    // "" when all hold.
+    std::string check_text() const;
 
 private:
     struct Impl;
