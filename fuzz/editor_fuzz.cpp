@@ -164,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (req.text.size() < 40'000) req.text += once;
     }
     req.header = "/home/user/FOODS/DIET";
+    req.help_file = "food.hlp";
     req.start_position = in.ConsumeIntegral<int>();
     req.status_line = "F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save ESC:End Only";
     const bool cp437 = !is_valid_utf8(req.text);

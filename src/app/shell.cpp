@@ -76,6 +76,7 @@ void runApplication(Runtime& rt) {
 }
 
 void startUp(Runtime& rt) {
+    rt.set_program_names({kProgramName, notesDirectory()});
     checkColourFile(rt);
     const auto colours = readColourFile(rt);
     if (!colours) corruptedData(rt);

@@ -14,6 +14,10 @@ namespace dt {
 // draws the menu afresh.
 struct ReturnToMenu {};
 
+// Where the user's notes live when the program is installed and started
+// outside a directory of its data files (see notes_dir).
+std::string notesDirectory();
+
 // "e" or "E": the key that ends a run of pages.
 bool isEndKey(Key key);
 // After a page of text: the end key returns to the main menu, any other key
@@ -32,6 +36,11 @@ struct Colours {
 
 // The twelve heading lines of "headcfg.dat".
 using HeadingLines = std::array<std::string, 12>;
+
+// What the facility is told to call the program, and the variable that
+// names its notes directory outright.
+inline constexpr const char* kProgramName = "dietrak";
+inline constexpr const char* kNotesVariable = "DIETRAK_HOME";
 
 inline constexpr const char* kColourFile = "colorcfg.dat";
 inline constexpr const char* kHeadingFile = "headcfg.dat";

@@ -27,6 +27,13 @@ namespace dt {
 // The targets of write_to and read_from besides the file symbols.
 enum class Device { screen, keyboard };
 
+// What the facility says of the program it runs, handed over by the program
+// at start-up: the facility itself names no program.
+struct ProgramNames {
+    std::string name;       // the shell's return line names it
+    std::string notes_dir;  // where an edit goes when its own directory takes no file
+};
+
 class Runtime {
 public:
     Runtime(Terminal& terminal, Clock& clock);
@@ -100,6 +107,9 @@ public:
     // mode; the screen comes back afterwards.
     int run_dos(const std::string& command);
 
+    void set_program_names(ProgramNames names) { program_names_ = std::move(names); }
+    const ProgramNames& program_names() const { return program_names_; }
+
     void set_app_key_label(int key, std::string_view label);
     const std::array<std::string, 8>& app_key_labels() const { return app_key_labels_; }
     // A file of the program's own (messages, help, settings) in the
@@ -164,6 +174,7 @@ private:
     std::string start_dir_;
     std::string settings_name_;
     std::array<std::string, 8> app_key_labels_;
+    ProgramNames program_names_;
     EditHook edit_hook_;
     FileErrorHook file_error_hook_;
     std::optional<FileSym> output_;
