@@ -42,7 +42,20 @@ TEST(MainMenu, RowsOfTheMenuInsideTheFrame) {
                                            ^
                                                 |
 )",
-                        "m\nm\nm\nm\nm\nm\nm\nm\nm\nm\nm", {{'m', 31}, {'h', 112}}, 'h');
+                        R"(
+m
+m
+m
+m
+m
+m
+m
+m
+m
+m
+m
+)",
+                        {{'m', 31}, {'h', 112}}, 'h');
     EXPECT_EQ(h.attr(0, 0), 27);
 }
 
