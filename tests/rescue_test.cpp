@@ -42,13 +42,12 @@ class RescueText : public ::testing::Test {
 protected:
     TempDir dir, notes_root, tmp;
     const std::string notes = notes_root / "notes";
-    test::EnvGuard home{"DIETRAK_HOME", notes};
     test::EnvGuard tmpdir{"TMPDIR", tmp.path()};
 };
 
 TEST_F(RescueText, LandsBesideTheNotePrivateAndWhole) {
     write_bytes(dir / "DIET", "original");
-    const Rescue r = rescue_text(dir / "DIET", text("changed text\n"));
+    const Rescue r = rescue_text(dir / "DIET", notes, text("changed text\n"));
     EXPECT_EQ(r.saved_as, dir / "DIET.save");
     EXPECT_EQ(r.lost, "");
     EXPECT_EQ(read_bytes(dir / "DIET.save"), "changed text\n");
@@ -64,7 +63,7 @@ TEST_F(RescueText, NeverReplacesOrFollowsWhatIsThere) {
     write_bytes(dir / "private", "private");
     symlink("private", (dir / "DIET.save.1").c_str());
     mkdir((dir / "DIET.save.2").c_str(), 0700);
-    const Rescue r = rescue_text(dir / "DIET", text("new"));
+    const Rescue r = rescue_text(dir / "DIET", notes, text("new"));
     EXPECT_EQ(r.saved_as, dir / "DIET.save.3");
     EXPECT_EQ(read_bytes(dir / "DIET.save"), "an earlier rescue");
     EXPECT_EQ(read_bytes(dir / "private"), "private");
@@ -79,7 +78,7 @@ TEST_F(RescueText, ALongNameIsCutShortBesideTheNote) {
     name += "x";
     ASSERT_EQ(name.size(), 255u);
     write_bytes(dir / name, "original");
-    const Rescue r = rescue_text(dir / name, text("kept"));
+    const Rescue r = rescue_text(dir / name, notes, text("kept"));
     ASSERT_NE(r.saved_as, "") << r.lost;
     const auto [where, saved] = split_path(r.saved_as);
     EXPECT_EQ(where, dir.path() + "/");
@@ -93,14 +92,13 @@ TEST_F(RescueText, ALongNameIsCutShortBesideTheNote) {
 // Where the note's directory takes no file (here it is gone), the notes
 // directory, made private; where that cannot be had, $TMPDIR.
 TEST_F(RescueText, ThenTheNotesDirectoryThenTheTemporaryOne) {
-    Rescue r = rescue_text(dir / "gone/DIET", text("one"));
+    Rescue r = rescue_text(dir / "gone/DIET", notes, text("one"));
     EXPECT_EQ(r.saved_as, notes + "/DIET.save");
     EXPECT_EQ(read_bytes(notes + "/DIET.save"), "one");
     EXPECT_EQ(stat_of(notes).st_mode & 07777, 0700u);
 
     write_bytes(notes_root / "file", "");
-    test::EnvGuard unusable("DIETRAK_HOME", notes_root / "file");
-    r = rescue_text(dir / "gone/DIET", text("two"));
+    r = rescue_text(dir / "gone/DIET", notes_root / "file", text("two"));
     EXPECT_EQ(r.saved_as, tmp / "DIET.save");
     EXPECT_EQ(read_bytes(tmp / "DIET.save"), "two");
     EXPECT_EQ(stat_of(tmp / "DIET.save").st_mode & 07777, 0600u);
@@ -110,7 +108,7 @@ TEST_F(RescueText, ThenTheNotesDirectoryThenTheTemporaryOne) {
 TEST_F(RescueText, PassesByANotesDirectoryOthersMayWrite) {
     mkdir(notes.c_str(), 0700);
     chmod(notes.c_str(), 0777);
-    const Rescue r = rescue_text(dir / "gone/DIET", text("mine"));
+    const Rescue r = rescue_text(dir / "gone/DIET", notes, text("mine"));
     EXPECT_EQ(r.saved_as, tmp / "DIET.save");
     EXPECT_TRUE(list_dir(notes).empty());
 }
@@ -120,7 +118,7 @@ TEST_F(RescueText, PassesByANotesDirectoryOthersMayWrite) {
 TEST_F(RescueText, AFailedWriteLeavesNothingAndTriesOn) {
     write_bytes(dir / "DIET", "original");
     int calls = 0;
-    const Rescue r = rescue_text(dir / "DIET", [&](int fd) {
+    const Rescue r = rescue_text(dir / "DIET", notes, [&](int fd) {
         if (++calls == 1) {
             (void)write_all(fd, "half");
             return ENOSPC;
@@ -136,9 +134,8 @@ TEST_F(RescueText, AFailedWriteLeavesNothingAndTriesOn) {
 // place failed.
 TEST_F(RescueText, LandingNowhereSaysWhatWasLostAndWhy) {
     write_bytes(notes_root / "file", "");
-    test::EnvGuard unusable("DIETRAK_HOME", notes_root / "file");
     test::EnvGuard no_tmp("TMPDIR", tmp / "missing");
-    const Rescue r = rescue_text(dir / "gone/DIET", text("lost"));
+    const Rescue r = rescue_text(dir / "gone/DIET", notes_root / "file", text("lost"));
     EXPECT_EQ(r.saved_as, "");
     EXPECT_EQ(r.lost, "your changed text of " + (dir / "gone/DIET") +
                           " is lost: no NAME.save could be written (beside it: No such file or directory; "
@@ -153,7 +150,7 @@ TEST_F(RescueText, AKillLeavesItWholeOrAbsent) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        rescue_text(dir / "DIET", [](int fd) {
+        rescue_text(dir / "DIET", notes, [](int fd) {
             (void)write_all(fd, "the first half");
             raise(SIGKILL);
             return 0;
@@ -164,7 +161,7 @@ TEST_F(RescueText, AKillLeavesItWholeOrAbsent) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_FALSE(file_exists(dir / "DIET.save"));
-    const Rescue r = rescue_text(dir / "DIET", text("whole"));
+    const Rescue r = rescue_text(dir / "DIET", notes, text("whole"));
     EXPECT_EQ(r.saved_as, dir / "DIET.save");
     EXPECT_THAT(list_dir(dir.path()), ElementsAre("DIET.save"));
 }

@@ -11,10 +11,20 @@
 
 namespace dt {
 
-// `text` gives the edited text; only Find Patterns asks for it, after its
-// questions. `cp437`: the edited file is in code page 437 (else UTF-8);
-// Find Patterns writes its excerpts in that encoding, or in the one
-// "pattern" already has.
+// An application key: its number (1 … 8, the editor's Alt-F3 … Alt-F10),
+// its label on the editor's bar, and the dialog it runs on the edited text.
+// `text` gives the text when asked: only Find Patterns asks, after its
+// questions, for it costs four bytes a character.
+struct AppKey {
+    int number;
+    std::string_view label;
+    void (*dialog)(Runtime& rt, const Runtime::EditText& text, bool cp437);
+};
+// In the order start-up sets their labels.
+extern const std::array<AppKey, 8> kAppKeys;
+
+// `cp437`: the edited file is in code page 437 (else UTF-8); Find Patterns
+// writes its excerpts in that encoding, or in the one "pattern" already has.
 std::array<int, 7> ED_EditHook(Runtime& rt, int key, const Runtime::EditText& text, int cursor, int blockStart,
                                int blockLength, int flag, bool cp437 = false);
 

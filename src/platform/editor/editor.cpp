@@ -871,6 +871,7 @@ bool EditSession::handle(Key k) { return impl_->handle(k); }
 bool EditSession::changed() const { return impl_->changed; }
 std::string EditSession::bytes() const { return impl_->buf.bytes(); }
 std::vector<std::string_view> EditSession::pieces() const { return impl_->buf.pieces(); }
+std::string EditSession::check_text() const { return impl_->buf.check(); }
 
 int EditSession::write_text(int fd) const {
     int e = 0;
@@ -907,7 +908,8 @@ EditResult edit_text(Runtime& rt, const EditRequest& request) {
     Rescue rescued;
     EndingDuty rescue([&] {
         if (!session.changed() || request.save_name.empty()) return;
-        rescued = rescue_text(request.save_name, [&](int fd) { return session.write_text(fd); });
+        rescued = rescue_text(request.save_name, rt.program_names().notes_dir,
+                              [&](int fd) { return session.write_text(fd); });
     });
     try {
         session.draw();

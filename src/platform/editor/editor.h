@@ -24,11 +24,11 @@ namespace dt {
 class Runtime;
 
 struct EditRequest {
-    std::string text;        // the file's bytes as read
-    std::string header;      // shown on the editor's header line (the file name)
-    int start_position = 0;  // the cursor's start
-    std::string help_file = "food.hlp";
-    std::string status_line;  // shown on the status line, e.g. the Pantry's
+    std::string text;         // the file's bytes as read
+    std::string header;       // shown on the editor's header line (the file name)
+    int start_position = 0;   // the cursor's start
+    std::string help_file;    // the text F1 shows
+    std::string status_line;  // shown on the status line
     std::string save_name;    // the file the text came from: where NAME.save goes on a signal
     // A file that will not be written: "read only" in the header, and F10
     // says so and goes on editing.
@@ -59,12 +59,13 @@ struct EditResult {
 // Edits in the current window (window 13, or window 20 under a heading
 // window) until F10 or Esc. A terminating signal (Terminated) while the
 // text is changed first has it rescued (rescue_text: "NAME.save" beside
-// save_name, else in the notes directory, else in the temporary directory),
-// never touching the original, with the ending signals held until it is
-// written; the exception then goes on its way naming the file written, or
-// what was lost. A signal while the user's shell runs (Access DOS) has the
-// text rescued at once. Running out of memory in a key's work is error
-// 7008 on the status line, the text as it was.
+// save_name, else in the program's notes directory (Runtime::program_names),
+// else in the temporary directory), never touching the original, with the
+// ending signals held until it is written; the exception then goes on its
+// way naming the file written, or what was lost. A signal while the user's
+// shell runs (Access DOS) has the text rescued at once. Running out of
+// memory in a key's work is error 7008 on the status line, the text as it
+// was.
 EditResult edit_text(Runtime& rt, const EditRequest& request);
 
 // One editing session, key by key: what edit_text runs. Open for measuring
@@ -90,6 +91,9 @@ public:
     // nothing: 0, or the errno of the failure.
     int write_text(int fd) const;
     EditResult result() const;
+    // The first broken invariant of the text model (TextBuffer::check), or
+    // "" when all hold.
+    std::string check_text() const;
 
 private:
     struct Impl;

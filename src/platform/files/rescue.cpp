@@ -60,7 +60,7 @@ std::optional<std::pair<dev_t, ino_t>> identity(const std::string& dir) {
 
 }  // namespace
 
-Rescue rescue_text(const std::string& name, const std::function<int(int fd)>& write) {
+Rescue rescue_text(const std::string& name, const std::string& notes, const std::function<int(int fd)>& write) {
     Rescue r;
     try {
         const auto [home, base] = split_path(name);
@@ -81,7 +81,6 @@ Rescue rescue_text(const std::string& name, const std::function<int(int fd)>& wr
             return false;
         };
         if (attempt(0, home, "beside it")) return r;
-        const std::string notes = notes_dir();
         if (notes.empty()) {
             why += "; no notes directory";
         } else if (const std::string problem = prepare_notes_dir(notes); !problem.empty()) {

@@ -17,10 +17,11 @@ struct Rescue {
 // descriptor it is handed: 0, or an errno) as NAME.save, or NAME.save.1 ...
 // .999 when that is taken, trying in turn: beside the file (with the name
 // cut short when NAME.save is too long for the directory), the notes
-// directory, and $TMPDIR (else /tmp). Each is created mode 600, never
+// directory `notes` (made ready, and only when no one else may write it),
+// and $TMPDIR (else /tmp). Each is created mode 600, never
 // through a link, under a temporary name and then renamed, so even a
 // SIGKILL leaves it whole or absent. Nothing that grows with the text is
 // allocated here.
-Rescue rescue_text(const std::string& name, const std::function<int(int fd)>& write);
+Rescue rescue_text(const std::string& name, const std::string& notes, const std::function<int(int fd)>& write);
 
 }  // namespace dt
