@@ -129,7 +129,8 @@ void CursesTerminal::start(const Options& options) {
         in_file_ = std::fopen("/dev/null", "r");
         out_fd_ = fileno(out_file_);
     } else {
-        if (!isatty(in_fd_) || !isatty(out_fd_)) throw std::runtime_error("dietrak needs a terminal");
+        if (!isatty(in_fd_) || !isatty(out_fd_))
+            throw std::runtime_error("needs a terminal on standard input and output");
         if (tcgetattr(in_fd_, &saved_modes_) != 0) throw std::system_error(errno, std::generic_category(), "tcgetattr");
         // Before ncurses starts, so that it leaves these signals to us.
         install_signal_handlers();
