@@ -91,17 +91,23 @@ std::u32string fit_path(std::u32string_view path, std::size_t width) {
     const std::size_t name = slash == std::u32string_view::npos ? 0 : slash + 1;
     if (path.size() - name + 2 > width) {  // not even "…/NAME": the name's start
         std::u32string cut(path.substr(name, width - 1));
-        return cut + kEllipsis;
+        cut += kEllipsis;
+        return cut;
     }
     // The first '/' from which the rest fits after the ellipsis.
     std::size_t from = path.find(U'/');
     while (path.size() - from + 1 > width) from = path.find(U'/', from + 1);
-    return kEllipsis + std::u32string(path.substr(from));
+    std::u32string shown(1, kEllipsis);
+    shown.append(path.substr(from));
+    return shown;
 }
 
 std::u32string PathMessage::fit(std::size_t width) const {
     const std::size_t words = before.size() + after.size();
-    return before + fit_path(decode_text(path), width > words ? width - words : 0) + after;
+    std::u32string told = before;
+    told.append(fit_path(decode_text(path), width > words ? width - words : 0));
+    told.append(after);
+    return told;
 }
 
 }  // namespace dt
