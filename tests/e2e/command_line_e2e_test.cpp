@@ -84,11 +84,10 @@ TEST(CommandLine, MessagesNameTheProgramOnce) {
     EXPECT_EQ(bogus.out.find("dietrak: unknown option '--bogus'\n"), 0u) << bogus.out;
     // Without a terminal, in a directory of its data files.
     TempDir dir;
-    for (const char* name : {"colorcfg.dat", "headcfg.dat"})
-        write_bytes(dir / name, read_bytes(std::string(DIETRAK_SOURCE_DIR) + "/data/" + name));
+    copy_data(dir.path(), {"colorcfg.dat", "headcfg.dat"});
     const RunResult none =
         run_program({"/bin/sh", "-c",
-                     "cd " + shell_quote(dir.path()) + " && exec " + shell_quote(DIETRAK_BINARY) + " </dev/null 2>&1"});
+                     "cd " + shell_quote(dir.path()) + " && exec " + shell_quote(program_path()) + " </dev/null 2>&1"});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "dietrak: needs a terminal on standard input and output\n");
 }
