@@ -89,7 +89,7 @@ TEST(CommandLine, MessagesNameTheProgramOnce) {
         run_program({"/bin/sh", "-c",
                      "cd " + shell_quote(dir.path()) + " && exec " + shell_quote(program_path()) + " </dev/null 2>&1"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, "dietrak: needs a terminal on standard input and output\n");
+    EXPECT_EQ(none.out, "dietrak: standard input and output must be a terminal\n");
 }
 
 TEST(CommandLine, VersionIsExactlyOneLine) {

@@ -174,7 +174,7 @@ int Runtime::run_dos(const std::string& command) {
     } resume{terminal_};
     // The program's screen is gone and the shell may show an old one: say
     // how to come back.
-    if (command.empty()) terminal_.tell("Type exit to return to dietrak.");
+    if (command.empty()) terminal_.tell("Type exit to return to " + program_names_.name + ".");
     const ShellRun run = run_shell(command, fallback_shell_);
     const std::u32string why = decode_text(std::strerror(run.error));
     const std::u32string fallback = decode_text(fallback_shell_);

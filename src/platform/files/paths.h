@@ -41,10 +41,11 @@ struct PathMessage {
     std::u32string fit(std::size_t width) const;
 };
 
-// Where the user's notes live when no working directory is given: the
-// value of $DIETRAK_HOME, else ${XDG_DATA_HOME:-~/.local/share}/dietrak.
-// Only names it; nothing is created. "" when no home can be found.
-std::string notes_dir();
+// Where the notes of the program `name` live when no working directory is
+// given: `own` (the value of the program's own variable) when set, else
+// ${XDG_DATA_HOME:-~/.local/share}/NAME. Only names it; nothing is created.
+// "" when no home can be found.
+std::string notes_dir(const std::string& name, const char* own);
 
 // Absolute, ending in '/'. A current directory that was removed is 7003.
 std::string current_dir();
