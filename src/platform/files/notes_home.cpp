@@ -91,8 +91,8 @@ std::string installed_data_dir(const std::string& executable, const InstallLayou
     std::string dir = split_path(real.get()).first;
     if (dir.empty()) return {};
     dir.pop_back();
-    std::string bin = layout.bin_dir;
-    if (bin.empty() || bin[0] != '/') bin.insert(0, "/");
+    std::string bin(layout.bin_dir.starts_with('/') ? "" : "/");
+    bin += layout.bin_dir;
     while (bin.size() > 1 && bin.back() == '/') bin.pop_back();
     if (!dir.ends_with(bin)) return {};
     // The way to the data taken by name, as the installer laid it out.
