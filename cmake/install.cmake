@@ -23,7 +23,7 @@ endfunction()
 dietrak_full_dir(full_bin "${CMAKE_INSTALL_PREFIX}" "${CMAKE_INSTALL_BINDIR}")
 dietrak_full_dir(full_data "${CMAKE_INSTALL_PREFIX}" "${CMAKE_INSTALL_DATADIR}/dietrak")
 file(RELATIVE_PATH data_from_bin "${full_bin}" "${full_data}")
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/platform/files/notes_home.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/workplace.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   "DIETRAK_BIN_DIR=\"${CMAKE_INSTALL_BINDIR}\"" "DIETRAK_DATA_FROM_BIN=\"${data_from_bin}\"")
 
 # The manual page names the directories of its prefix, so it is made for

@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"/opt/dt/bin/", "./../data/dietrak/"}}),
     [](const ::testing::TestParamInfo<DataDirCase>& p) { return std::string(p.param.what); });
 
-TEST(InstalledDataDir, NoneForAMissingExecutable) { EXPECT_EQ(installed_data_dir("/nonexistent/bin/dietrak"), ""); }
+TEST(InstalledDataDir, NoneForAMissingExecutable) {
+    EXPECT_EQ(installed_data_dir("/nonexistent/bin/dietrak", {"bin", "../share/dietrak"}), "");
+}
 
 // What stands at the notes directory's place (or above it) and what
 // preparing it says.

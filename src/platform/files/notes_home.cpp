@@ -77,14 +77,6 @@ bool make_dir(const std::string& path, mode_t mode) {
 
 }  // namespace
 
-InstallLayout configured_layout() {
-#if defined(DIETRAK_BIN_DIR) && defined(DIETRAK_DATA_FROM_BIN)
-    return {DIETRAK_BIN_DIR, DIETRAK_DATA_FROM_BIN};
-#else
-    return {"bin", "../share/dietrak"};
-#endif
-}
-
 std::string installed_data_dir(const std::string& executable, const InstallLayout& layout) {
     std::unique_ptr<char, decltype(&std::free)> real(realpath(executable.c_str(), nullptr), &std::free);
     if (!real) return {};
@@ -114,7 +106,7 @@ std::string installed_data_dir(const std::string& executable, const InstallLayou
 }
 
 std::string prepare_notes_dir(const std::string& named) {
-    if (named.empty()) return "cannot be found: neither DIETRAK_HOME nor HOME is set";
+    if (named.empty()) return "cannot be found: HOME is not set";
     std::string dir = named;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     struct stat st {};
