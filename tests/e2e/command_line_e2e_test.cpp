@@ -92,9 +92,9 @@ TEST(CommandLine, MessagesNameTheProgramOnce) {
     EXPECT_EQ(none.out, "dietrak: standard input and output must be a terminal\n");
 }
 
-TEST(CommandLine, VersionIsExactlyOneLine) {
+TEST(CommandLine, VersionIsTheNumberThenTheLicenceLine) {
     const RunResult r = run_with({"--version"}, "2>/dev/null");
-    EXPECT_EQ(r.out, "dietrak 6.0\n");
+    EXPECT_EQ(r.out, "dietrak 6.0\nCopyright (c) 2026 The dietrak authors. MIT License.\n");
 }
 
 }  // namespace
