@@ -103,8 +103,9 @@ public:
         bool wrapped;  // found only after going round from the end to the start
     };
     // The first occurrence of `needle` (no line ends in it) that starts at
-    // or after `from`, else the first from the start of the text. Letters
-    // A-Z and a-z match either case when `ignore_case`.
+    // or after `from`, else the first from the start of the text. With
+    // `ignore_case` the text and the needle are compared by Unicode case
+    // folding: "CAFÉ" finds "café", "STRASSE" "straße".
     std::optional<Match> find(std::u32string_view needle, TextPos from, bool ignore_case) const;
 
     // The first invariant below that does not hold, in words; "" when all
@@ -170,8 +171,8 @@ private:
     Block cut_block(const Block& b, std::size_t a, std::size_t c, std::string_view keep) const;
     void raw_erase(std::size_t from, std::size_t to, std::string_view keep = {});
     static bool cr_meets_lf(char before, char after);
-    std::optional<std::size_t> search(std::string_view needle, std::size_t from, std::size_t start_limit,
-                                      bool ignore_case) const;
+    std::optional<std::size_t> search(std::string_view needle, std::size_t from, std::size_t start_limit) const;
+    std::optional<std::size_t> search_folded(std::u32string_view folded, std::size_t from, std::size_t limit) const;
 
     std::shared_ptr<const std::string> keep_;
     std::vector<Block> blocks_;
