@@ -869,36 +869,6 @@ TEST_F(Editor, RunningOutOfMemoryIsAnErrorAndTheTextIsKept) {
     EXPECT_TRUE(test::read_bytes(h.dir.path() / "DIET.save") == text + "!") << "the rescued text is not whole";
 }
 
-// An edit of the text model that runs out of memory part of the way
-// leaves it as it was: a big insertion under limits that fail it at each
-// step in turn (encoding, the block that takes it, cutting that block up).
-TEST(TextBufferMemory, AnEditThatRunsOutOfMemoryLeavesTheTextAsItWas) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator ends the program where memory runs out";
-#endif
-    std::string bytes;
-    while (bytes.size() < (2u << 20)) bytes += "line of the note\n";
-    TextBuffer buf(bytes);
-    const TextPos end = buf.end();
-    const std::size_t size = buf.size();
-    const std::u32string all = buf.slice({0, 0}, end);
-    int failed = 0;
-    for (std::size_t mb = 0; mb <= 16; ++mb) {
-        SCOPED_TRACE(mb);
-        try {
-            AddressSpaceLimit limit(mb << 20);
-            buf.insert({1, 0}, all);
-        } catch (const std::bad_alloc&) {
-            ++failed;
-        }
-        if (buf.size() != size) buf.erase({1, 0}, buf.pos_at(buf.offset_of({1, 0}) + all.size()));
-        ASSERT_TRUE(buf.bytes() == bytes);
-        ASSERT_EQ(buf.line_count(), end.line + 1);
-        ASSERT_EQ(buf.offset_of(buf.end()), size);
-    }
-    EXPECT_GT(failed, 0);
-}
-
 TEST_F(Editor, UnchangedTextWritesNothingOnASignal) {
     h.term.keys({key::kDown}).then(signalArrives);
     req.text = "soup\n";

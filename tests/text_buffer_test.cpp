@@ -1,6 +1,10 @@
 #include "platform/editor/text_buffer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -11,6 +15,23 @@
 
 #include "platform/files/unicode.h"
 #include "support/case_name.h"
+
+// Allocations fail on purpose here: this many more succeed, then the next
+// throws std::bad_alloc (-1: no limit).
+namespace {
+std::atomic<long> g_allocations_left{-1};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (long left = g_allocations_left.load(); left >= 0) {
+        if (left == 0) throw std::bad_alloc();
+        g_allocations_left = left - 1;
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace dt {
 namespace {
@@ -434,6 +455,97 @@ TEST(TextBuffer, HundredMegabyteLineRoundTrips) {
     b.erase(mid, {0, (50u << 20) + 1});
     EXPECT_TRUE(b.bytes() == bytes);
 }
+
+// A character of two bytes over one of one, in a block that is full: the
+// block is cut, and the model holds.
+TEST(TextBuffer, AnOverwriteThatOverfillsABlockCutsIt) {
+    std::string bytes(20000, 'a');
+    TextBuffer b(bytes);
+    b.insert({0, 0}, std::u32string(65535 - 16384, U'b'));
+    ASSERT_EQ(b.pieces()[0].size(), 65535u);
+    b.overwrite({0, 40000}, U'\u00e9');
+    EXPECT_EQ(b.check(), "");
+    std::string want = std::string(65535 - 16384, 'b') + bytes;
+    want.replace(40000, 1, "\xC3\xA9");
+    EXPECT_TRUE(b.bytes() == want);
+}
+
+// An edit that runs out of memory at any allocation, the first, the second
+// and so on until one has room for them all, leaves the text as it was and
+// the model sound: inserting, erasing and overwriting, over block ends, a
+// block cut up, and CRs kept apart from line feeds.
+struct MemoryCase {
+    const char* what;
+    std::function<void(TextBuffer&)> edit;
+    std::function<void(TextBuffer&)> prepare = [](TextBuffer&) {};
+};
+
+[[maybe_unused]] void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.what; }
+
+class TextBufferOutOfMemory : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(TextBufferOutOfMemory, LeavesTheTextAsItWas) {
+    std::string bytes = "20\r\n";
+    while (bytes.size() < 100'000) bytes += "line of the note\r\nanother\n";
+    bytes += "end\r";
+    TextBuffer buf(bytes);
+    buf.insert({3, 0}, U"owned ");  // one block edited, the others borrowed
+    GetParam().prepare(buf);
+    const std::string before = buf.bytes();
+    for (long n = 0;; ++n) {
+        TextBuffer tried = buf;
+        bool failed = false;
+        g_allocations_left = n;
+        try {
+            GetParam().edit(tried);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        g_allocations_left = -1;
+        ASSERT_EQ(tried.check(), "") << "after " << n << " allocations";
+        if (!failed) break;
+        ASSERT_TRUE(tried.bytes() == before) << "the text changed when allocation " << n << " failed";
+        ASSERT_LT(n, 10'000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, TextBufferOutOfMemory,
+                         ::testing::Values(MemoryCase{"a letter",
+                                                      [](TextBuffer& b) {
+                                                          b.insert({5, 3}, U"x");
+                                                      }},
+                                           MemoryCase{"a big text cut into blocks",
+                                                      [](TextBuffer& b) {
+                                                          b.insert({7, 0}, std::u32string(200'000, U'y'));
+                                                      }},
+                                           MemoryCase{"a line end after a CR",
+                                                      [](TextBuffer& b) { b.insert(b.end(), U"\nmore"); }},
+                                           MemoryCase{"a CR before a line end",
+                                                      [](TextBuffer& b) {
+                                                          b.insert({1, 4}, U"\r");
+                                                      }},
+                                           MemoryCase{"an erase over many blocks",
+                                                      [](TextBuffer& b) {
+                                                          b.erase({2, 1}, {3000, 2});
+                                                      }},
+                                           MemoryCase{"an erase that brings a CR to a line end",
+                                                      [](TextBuffer& b) {
+                                                          b.erase({2, 0}, {b.line_count() - 1, 3});
+                                                      }},
+                                           MemoryCase{"an overwrite",
+                                                      [](TextBuffer& b) {
+                                                          b.overwrite({4, 2}, U'z');
+                                                      }},
+                                           MemoryCase{"an overwrite that overfills a block",
+                                                      [](TextBuffer& b) {
+                                                          b.overwrite({1, 5}, U'\u00e9');
+                                                      },
+                                                      [](TextBuffer& b) {
+                                                          // The first block filled to the brim.
+                                                          const std::size_t room = 65535 - b.pieces()[0].size();
+                                                          b.insert({1, 0}, std::u32string(room, U'b'));
+                                                      }}),
+                         test::caseName<MemoryCase>);
 
 }  // namespace
 }  // namespace dt

@@ -400,13 +400,11 @@ std::u32string TextBuffer::joined() const { return slice({0, 0}, end()); }
 
 // --- Editing -----------------------------------------------------------------
 
-// Cuts an over-long block into blocks of about kBlockBytes. The parts are
-// made aside and room is made for them first: running out of memory leaves
-// the blocks as they were.
-void TextBuffer::split_large(std::size_t k) {
-    const std::string& all = blocks_[k].own;
+// The bytes of an owned block as blocks of at most kMaxBlockBytes (cut
+// where block_end says), made aside: one block, or several.
+std::vector<TextBuffer::Block> TextBuffer::parts_of(const std::string& all) const {
     std::vector<Block> parts;
-    for (std::size_t p = 0; p < all.size();) {
+    for (std::size_t p = 0; p < all.size() || parts.empty();) {
         const std::size_t q = all.size() - p > kMaxBlockBytes ? block_end(all, p) : all.size();
         Block b;
         b.owned = true;
@@ -415,6 +413,12 @@ void TextBuffer::split_large(std::size_t k) {
         parts.push_back(std::move(b));
         p = q;
     }
+    return parts;
+}
+
+// Puts `parts` in the place of block `k`. Room is made first, so that
+// running out of memory leaves the blocks as they were.
+void TextBuffer::replace_block(std::size_t k, std::vector<Block>&& parts) {
     blocks_.reserve(blocks_.size() + parts.size() - 1);
     before_.reserve(blocks_.size() + parts.size());
     blocks_[k] = std::move(parts.front());
@@ -433,11 +437,12 @@ void TextBuffer::raw_insert(std::size_t at, std::string_view bytes, bool into_ne
     b.own.insert(offset, bytes);
     try {
         if (b.own.size() > kMaxBlockBytes)
-            split_large(k);
+            replace_block(k, parts_of(b.own));
         else
             measure(b);
     } catch (...) {
-        b.own.erase(offset, bytes.size());
+        // Room made for a cut may have moved the blocks: `b` is found again.
+        blocks_[k].own.erase(offset, bytes.size());
         throw;
     }
     recount(k);
@@ -461,20 +466,36 @@ TextBuffer::Block TextBuffer::cut_block(const Block& b, std::size_t a, std::size
     return n;
 }
 
-// Removes bytes [from, to), `keep` put in their place. The blocks that
-// change are made aside first: whole or not at all.
+// Removes bytes [from, to), `keep` put in their place, in the block of the
+// byte at `to` (so a CR kept apart stays beside its LF). The blocks that
+// change are made aside, and room for them, first: whole or not at all.
 void TextBuffer::raw_erase(std::size_t from, std::size_t to, std::string_view keep) {
     if (to <= from) return;
     const std::size_t k1 = block_of(from), k2 = block_of(to - 1);
-    Block first =
-        cut_block(blocks_[k1], from - before_[k1].bytes, k1 == k2 ? to - before_[k1].bytes : blocks_[k1].size, keep);
-    Block last = k1 == k2 ? Block{} : cut_block(blocks_[k2], 0, to - before_[k2].bytes, {});
+    // The block that takes `keep`: k1, k2, or, where the erased bytes end a
+    // block, the next one (in front).
+    const std::size_t kc = keep.empty() || to >= total_.bytes ? k2 : block_of(to);
+    Block first = cut_block(blocks_[k1], from - before_[k1].bytes, k1 == k2 ? to - before_[k1].bytes : blocks_[k1].size,
+                            kc == k1 ? keep : "");
+    Block last = k1 == k2 ? Block{} : cut_block(blocks_[k2], 0, to - before_[k2].bytes, kc == k2 ? keep : "");
+    Block next = kc > k2 ? cut_block(blocks_[kc], 0, 0, keep) : Block{};
+    // What `keep` makes too long is cut up, aside too.
+    Block& grown = kc == k1 ? first : kc == k2 ? last : next;
+    std::vector<Block> parts;
+    if (grown.size > kMaxBlockBytes) parts = parts_of(grown.own);
+    blocks_.reserve(blocks_.size() + parts.size());
+    before_.reserve(blocks_.size() + parts.size() + 1);
     // Nothing below allocates.
     blocks_[k1] = std::move(first);
-    if (k1 != k2) {
-        blocks_[k2] = std::move(last);
-        blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k1 + 1),
-                      blocks_.begin() + static_cast<std::ptrdiff_t>(k2));
+    if (kc > k2) blocks_[kc] = std::move(next);
+    if (k1 != k2) blocks_[k2] = std::move(last);
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k1 + 1),
+                  blocks_.begin() + static_cast<std::ptrdiff_t>(std::max(k1 + 1, k2)));
+    if (!parts.empty()) {
+        const std::size_t at = kc == k1 ? k1 : kc == k2 ? k1 + 1 : (k1 == k2 ? k1 + 1 : k1 + 2);
+        blocks_[at] = std::move(parts.front());
+        blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                       std::make_move_iterator(parts.begin() + 1), std::make_move_iterator(parts.end()));
     }
     const std::size_t end = std::min(k1 + 1, blocks_.size() - 1);
     for (std::size_t k = end + 1; k-- > k1;)
@@ -496,8 +517,10 @@ TextPos TextBuffer::insert(TextPos at, std::u32string_view text) {
     // The CRs that keep a CR of the text apart from a line feed go in with
     // the text, in one edit that is whole or not at all.
     if (b > 0 && cr_meets_lf(byte_at(b - 1), bytes.front())) bytes.insert(0, 1, '\r');
-    if (b < total_.bytes && cr_meets_lf(bytes.back(), byte_at(b))) bytes += '\r';
-    raw_insert(b, bytes, false);
+    // A CR put before an LF goes into the LF's block, never one block apart.
+    const bool before_lf = b < total_.bytes && cr_meets_lf(bytes.back(), byte_at(b));
+    if (before_lf) bytes += '\r';
+    raw_insert(b, bytes, before_lf);
     const std::size_t lf = text.rfind(U'\n');
     if (lf == std::u32string_view::npos) return {at.line, at.col + text.size()};
     return {at.line + static_cast<std::size_t>(std::count(text.begin(), text.end(), U'\n')), text.size() - lf - 1};
@@ -505,11 +528,16 @@ TextPos TextBuffer::insert(TextPos at, std::u32string_view text) {
 
 void TextBuffer::overwrite(TextPos at, char32_t c) {
     at = clamp(at);
-    // Put in before the old one goes: should memory run out between the
-    // two, no character is lost.
-    const bool replaces = at.col < line_length(at.line);
-    insert(at, std::u32string_view(&c, 1));
-    if (replaces) erase({at.line, at.col + 1}, {at.line, at.col + 2});
+    if (at.col >= line_length(at.line)) {
+        insert(at, std::u32string_view(&c, 1));
+        return;
+    }
+    // The old character's bytes give way to the new one's in one edit.
+    const std::size_t a = byte_of(at), e = byte_of({at.line, at.col + 1});
+    std::string bytes = encode(std::u32string_view(&c, 1));
+    if (a > 0 && cr_meets_lf(byte_at(a - 1), bytes.front())) bytes.insert(0, 1, '\r');
+    if (e < total_.bytes && cr_meets_lf(bytes.back(), byte_at(e))) bytes += '\r';
+    raw_erase(a, e, bytes);
 }
 
 void TextBuffer::erase(TextPos from, TextPos to) {

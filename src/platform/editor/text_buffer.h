@@ -166,7 +166,8 @@ private:
     std::string copy_bytes(std::size_t from, std::size_t to) const;
     std::u32string decode(std::string_view bytes) const;
     std::string encode(std::u32string_view text) const;
-    void split_large(std::size_t block);
+    std::vector<Block> parts_of(const std::string& all) const;
+    void replace_block(std::size_t k, std::vector<Block>&& parts);
     void raw_insert(std::size_t at, std::string_view bytes, bool into_next);
     Block cut_block(const Block& b, std::size_t a, std::size_t c, std::string_view keep) const;
     void raw_erase(std::size_t from, std::size_t to, std::string_view keep = {});
