@@ -336,7 +336,7 @@ TEST(KeyDecoderAnswers, AHeadWaitsForItsTailWhileAnswersAreExpected) {
     KeyDecoder d(kDelay);
     d.expect_answers(t0 + 1s);
     d.feed("\x1b[?1;2", t0);
-    EXPECT_TRUE(d.answer_waiting());
+    EXPECT_TRUE(d.sequence_waiting());
     EXPECT_EQ(d.deadline(), t0 + 1s);
     EXPECT_FALSE(d.next(t0 + 199ms));
     d.feed("c", t0 + 200ms);
@@ -356,17 +356,18 @@ TEST(KeyDecoderAnswers, AHeadWaitsForItsTailWhileAnswersAreExpected) {
     EXPECT_FALSE(d.next_sequence()) << "too long to be an answer";
 }
 
-TEST(KeyDecoderAnswers, KeysAreNotHeldBackWhileAnswersAreExpected) {
+TEST(KeyDecoderAnswers, KeysTypedWhileAnswersAreExpectedAreKept) {
     const KeyDecoder::TimePoint t0{};
     KeyDecoder d(kDelay);
     d.expect_answers(t0 + 1s);
-    d.feed("\x1b", t0);
-    EXPECT_FALSE(d.answer_waiting());
-    EXPECT_EQ(d.next(t0 + kDelay), kEsc);
-    d.feed("\x1bP", t0 + 100ms);
-    EXPECT_EQ(d.next(t0 + 100ms + kDelay), alt('P'));
-    d.feed("\x1b[A", t0 + 200ms);
-    EXPECT_EQ(d.next(t0 + 200ms), kUp);
+    d.feed("a\x1b[A", t0);
+    EXPECT_EQ(d.next(t0), Key{'a'});
+    EXPECT_EQ(d.next(t0), kUp) << "whole keys at once";
+    d.feed("\x1b", t0 + 10ms);
+    EXPECT_TRUE(d.sequence_waiting());
+    EXPECT_FALSE(d.next(t0 + 10ms + kDelay)) << "it may begin an answer";
+    d.expect_answers({});
+    EXPECT_EQ(d.next(t0 + 10ms + kDelay), kEsc) << "once the query is over, the Esc key";
 }
 
 TEST(KeyDecoderAnswers, AfterTheQueryAHeadIsDroppedAfterTheDelay) {

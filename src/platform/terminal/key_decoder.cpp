@@ -460,17 +460,11 @@ std::optional<std::string> KeyDecoder::next_sequence() {
 std::optional<KeyDecoder::TimePoint> KeyDecoder::deadline() const {
     if (!waiting()) return std::nullopt;
     const TimePoint settled = last_byte_ + delay_;
-    return answer_waiting() ? std::max(settled, answers_until_) : settled;
+    return sequence_waiting() ? std::max(settled, answers_until_) : settled;
 }
 
-bool KeyDecoder::answer_waiting() const {
-    if (skipping_ != SkippedRest::none) return true;
-    std::string_view b(pending_);
-    if (b.size() >= 2 && b[0] == '\x1b' && b[1] == '\x1b') b.remove_prefix(1);
-    if (b.size() < 3 || b[0] != '\x1b') return false;
-    return (b[1] == '[' && (is_param_byte(static_cast<unsigned char>(b[2])) ||
-                            is_intermediate_byte(static_cast<unsigned char>(b[2])))) ||
-           starts_string(b);
+bool KeyDecoder::sequence_waiting() const {
+    return skipping_ != SkippedRest::none || (!pending_.empty() && pending_[0] == '\x1b');
 }
 
 std::string describe_key(Key k) {

@@ -91,13 +91,13 @@ public:
     // unknown key, a broken sequence), as it came.
     std::optional<std::string> next_sequence();
 
-    // While a query waits for answers (until `until`), the unfinished head
-    // of an answer (a control sequence with parameters, an answer string)
-    // waits for its tail rather than for the Esc delay only: an answer that
-    // a slow link splits is still dropped whole. A key never comes split.
+    // While a query waits for answers (until `until`), an unfinished escape
+    // sequence waits for its end rather than for the Esc delay only: an
+    // answer that a slow link splits is still dropped whole. An Esc key
+    // typed meanwhile is kept, and given once the query is over.
     void expect_answers(TimePoint until) { answers_until_ = until; }
-    // Whether such a head is waiting now.
-    bool answer_waiting() const;
+    // Whether an unfinished escape sequence is waiting now.
+    bool sequence_waiting() const;
 
 private:
     void parse(bool settle);
