@@ -337,7 +337,7 @@ TEST_F(Images, SixelsWithinTheLargestImageTheTerminalTakes) {
     ASSERT_EQ(areas.size(), 1u);
     EXPECT_EQ(areas[0].width, 58 * 17);
     EXPECT_EQ(areas[0].height, 24 * 33);
-    EXPECT_EQ(areas[0].col, 11);
+    EXPECT_EQ(areas[0].left, 11);
     EXPECT_TRUE(pty->output_has("\x1b[1;12HIMAGE 986x792/24"));
 
     // Where the page cannot fit even so, the screen.

@@ -185,8 +185,8 @@ TEST(ImageArea, SixelsWithinTheLargestImageTheTerminalTakes) {
         {"LargeEnough", P::sixel, 10, 20, 1000, 1000, {P::sixel, 800, 480, 24, 0, 0}},
         {"ExactlyTheArea", P::sixel, 10, 20, 800, 480, {P::sixel, 800, 480, 24, 0, 0}},
         // xterm's default limit with a 20-point font.
-        {"TooNarrow", P::sixel, 17, 33, 1000, 1000, {P::sixel, 58 * 17, 792, 24, 11, 0}},
-        {"TooNarrowAndLow", P::sixel, 24, 48, 1000, 1000, {P::sixel, 41 * 24, 20 * 48, 24, 19, 2}},
+        {"TooNarrow", P::sixel, 17, 33, 1000, 1000, {P::sixel, 58 * 17, 792, 24, 0, 11}},
+        {"TooNarrowAndLow", P::sixel, 24, 48, 1000, 1000, {P::sixel, 41 * 24, 20 * 48, 24, 2, 19}},
         {"KittyHasNoSuchLimit", P::kitty, 17, 33, 1000, 1000, {P::kitty, 1360, 825, 25, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -194,8 +194,8 @@ TEST(ImageArea, SixelsWithinTheLargestImageTheTerminalTakes) {
         EXPECT_EQ(a.width, c.area.width) << c.what;
         EXPECT_EQ(a.height, c.area.height) << c.what;
         EXPECT_EQ(a.rows, c.area.rows) << c.what;
-        EXPECT_EQ(a.col, c.area.col) << c.what;
-        EXPECT_EQ(a.row, c.area.row) << c.what;
+        EXPECT_EQ(a.top, c.area.top) << c.what;
+        EXPECT_EQ(a.left, c.area.left) << c.what;
     }
 }
 

@@ -54,8 +54,8 @@ struct Expected {
         : area(a),
           at(*page_layout(page.height(), a.width, a.height)),
           raster(page_raster(page, a.width, a.height)),
-          left(a.col * cell.first),
-          top(a.row * cell.second) {}
+          left(a.left * cell.first),
+          top(a.top * cell.second) {}
 
     // The screen pixel of page pixel (x, y): the middle of its square.
     std::pair<int, int> screen(int x, int y) const {
@@ -258,7 +258,7 @@ TEST_F(RealTerminals, XtermAsAVt340ShowsThePageAt20Points) {
     const std::pair<int, int> cell{window.width / 80, window.height / 25};
     ASSERT_GT(80 * cell.first, 1000) << "the text area must be wider than xterm's largest image";
     const ImageArea area = image_area(ImageProtocol::sixel, cell.first, cell.second, 25, 1000, 1000);
-    EXPECT_GT(area.col, 0);
+    EXPECT_GT(area.left, 0);
     expect_page_image(t, area, "sixels-20pt", cell);
 }
 

@@ -74,11 +74,11 @@ void Pty::drain() {
             // still read while a long answer comes.
             if (replying_.joinable()) replying_.join();
             replying_ = std::thread([this, pieces = reply_] {
-                for (const Piece& p : pieces) {
-                    std::this_thread::sleep_for(p.after);
+                for (const Piece& piece : pieces) {
+                    std::this_thread::sleep_for(piece.after);
                     if (stop_) return;
                     const int fd = master_;
-                    if (fd < 0 || !write_all(fd, p.bytes, stop_, 10s)) return;
+                    if (fd < 0 || !write_all(fd, piece.bytes, stop_, 10s)) return;
                 }
             });
         }

@@ -189,8 +189,7 @@ bool CursesTerminal::draw_image() {
         return false;
     }
     set_term(screen_);
-    if (!image_shown_ || area->width != image_area_.width || area->height != image_area_.height ||
-        area->col != image_area_.col || area->row != image_area_.row) {
+    if (!image_shown_ || !(*area == image_area_)) {
         // The cells the image leaves, around it and below it.
         werase(stdscr);
         std::array<Cell, kScreenCols> rest;

@@ -136,15 +136,15 @@ ImageArea image_area(ImageProtocol protocol, int cell_width, int cell_height, in
     const int box_rows = std::min(rows, largest_height / cell_height);
     area.width = box_cols * cell_width;
     area.height = box_rows * cell_height;
-    area.col = (kScreenCols - box_cols) / 2;
-    area.row = (rows - box_rows) / 2;
+    area.left = (kScreenCols - box_cols) / 2;
+    area.top = (rows - box_rows) / 2;
     return area;
 }
 
 std::string image_sequence(const ImageArea& area, std::string_view image) {
-    std::string out = area.col == 0 && area.row == 0
+    std::string out = area.top == 0 && area.left == 0
                           ? std::string("\x1b[H")
-                          : "\x1b[" + std::to_string(area.row + 1) + ';' + std::to_string(area.col + 1) + 'H';
+                          : "\x1b[" + std::to_string(area.top + 1) + ";" + std::to_string(area.left + 1) + "H";
     switch (area.protocol) {
     case ImageProtocol::none:
         return {};
