@@ -1,6 +1,7 @@
 // dietrak: a menu-driven nutrition program for the terminal.
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -15,7 +16,9 @@
 
 namespace {
 
-constexpr const char* kVersion = "dietrak " DIETRAK_VERSION;
+constexpr const char* kVersion = "dietrak " DIETRAK_VERSION
+                                 "\n"
+                                 "Copyright (c) 2026 The dietrak authors. MIT License.";
 
 constexpr const char* kUsage = "usage: dietrak [--help | --version]\n";
 
@@ -23,7 +26,7 @@ constexpr const char* kHelp =
     "dietrak: a menu-driven nutrition program for the terminal (25 x 80).\n"
     "\n"
     "  --help       this text\n"
-    "  --version    the version\n"
+    "  --version    the version and the licence\n"
     "\n"
     "Files:\n"
     "  dietrak works in the current directory when it holds colorcfg.dat or\n"
@@ -77,7 +80,9 @@ int main(int argc, char** argv) {
     dt::install_signal_handlers();
     try {
         std::string saved_as;
-        dt::CursesTerminal terminal;
+        dt::CursesTerminal::Options options;
+        options.graphics = std::getenv("DIETRAK_GRAPHICS");
+        dt::CursesTerminal terminal(options);
         dt::RealClock clock;
         const int status = dt::runProgram(terminal, clock, &saved_as);
         terminal.finish();

@@ -77,23 +77,36 @@ bool make_dir(const std::string& path, mode_t mode) {
 
 }  // namespace
 
-std::string installed_data_dir(const std::string& executable) {
+std::string installed_data_dir(const std::string& executable, const InstallLayout& layout) {
     std::unique_ptr<char, decltype(&std::free)> real(realpath(executable.c_str(), nullptr), &std::free);
     if (!real) return {};
-    auto [bin, name] = split_path(real.get());
-    if (bin.empty()) return {};
-    // PREFIX/bin/ -> PREFIX/share/dietrak
-    bin.pop_back();
-    const auto [prefix, bin_name] = split_path(bin);
-    if (prefix.empty() || bin_name != "bin") return {};
-    const std::string data = prefix + "share/dietrak";
+    std::string dir = split_path(real.get()).first;
+    if (dir.empty()) return {};
+    dir.pop_back();
+    std::string bin(layout.bin_dir.starts_with('/') ? "" : "/");
+    bin += layout.bin_dir;
+    while (bin.size() > 1 && bin.back() == '/') bin.pop_back();
+    if (!dir.ends_with(bin)) return {};
+    // The way to the data taken by name, as the installer laid it out.
+    std::size_t at = 0;
+    while (at < layout.data_from_bin.size()) {
+        std::size_t end = layout.data_from_bin.find('/', at);
+        if (end == std::string::npos) end = layout.data_from_bin.size();
+        const std::string step = layout.data_from_bin.substr(at, end - at);
+        at = end + 1;
+        if (step.empty() || step == ".") continue;
+        if (step == "..")
+            dir.erase(std::min(dir.rfind('/'), dir.size()));
+        else
+            dir += "/" + step;
+    }
     struct stat st {};
-    if (stat(data.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-    return data;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return dir;
 }
 
 std::string prepare_notes_dir(const std::string& named) {
-    if (named.empty()) return "cannot be found: neither DIETRAK_HOME nor HOME is set";
+    if (named.empty()) return "cannot be found: HOME is not set";
     std::string dir = named;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     struct stat st {};

@@ -28,8 +28,8 @@ constexpr std::chrono::milliseconds kSilenceTime{100};
 // query ends then whatever keeps coming.
 constexpr std::chrono::milliseconds kAnswerTime{1000};
 
-// A cell size to go on where the terminal forced by $DIETRAK_GRAPHICS tells
-// none: the page at its own size.
+// A cell size to go on where the terminal forced by the user's graphics
+// choice tells none: the page at its own size.
 constexpr int kGuessedCellWidth = 8;
 constexpr int kGuessedCellHeight = 20;
 
@@ -44,8 +44,7 @@ ImageProtocol CursesTerminal::image_protocol() {
 void CursesTerminal::find_image_protocol() {
     image_protocol_ = ImageProtocol::none;
     if (headless_) return;
-    const GraphicsChoice choice = graphics_choice(std::getenv("DIETRAK_GRAPHICS"));
-    switch (choice) {
+    switch (graphics_) {
     case GraphicsChoice::symbols:
         return;
     case GraphicsChoice::kitty:
@@ -53,7 +52,7 @@ void CursesTerminal::find_image_protocol() {
         // Told the protocol, not asked; asked only for a missing cell size
         // and how large a sixel image may be.
         images_told_ = true;
-        const bool sixel = choice == GraphicsChoice::sixel;
+        const bool sixel = graphics_ == GraphicsChoice::sixel;
         const ImageQuestions ask{false, cell_pixels().first == 0, sixel};
         if (ask.cell_size || ask.largest_sixels) ask_terminal(ask);
         image_protocol_ = sixel ? ImageProtocol::sixel : ImageProtocol::kitty;
