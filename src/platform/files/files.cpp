@@ -221,7 +221,12 @@ std::string random_suffix() {
 
 // The name of a new temporary file for `base`, beside it.
 std::string temp_name(const std::string& base) {
-    return "." + base.substr(0, kMaxTempBase) + std::string(kTempMark) + random_suffix();
+    // Built step by step: GCC 12's -Wrestrict misreads the one expression.
+    std::string temp(1, '.');
+    temp += base.substr(0, kMaxTempBase);
+    temp += kTempMark;
+    temp += random_suffix();
+    return temp;
 }
 
 // The canonical form of a directory ("" for the current one); none when it
@@ -261,7 +266,9 @@ std::string resolve_target(const std::string& name, FileKind kind) {
 // directory. A save in progress holds a lock on its temporary file, so
 // only an abandoned one can be locked here.
 void remove_stale_temporaries(int dir_fd, const std::string& base) {
-    const std::string prefix = "." + base.substr(0, kMaxTempBase) + std::string(kTempMark);
+    std::string prefix = ".";  // built by appends: GCC 12 -O3 misreads "." + string as overlapping
+    prefix += base.substr(0, kMaxTempBase);
+    prefix += kTempMark;
     int fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return;
     DIR* d = fdopendir(fd);
@@ -993,7 +1000,7 @@ bool matches_mask(std::string_view mask, std::string_view name) {
 
 std::vector<std::string> find_files(const std::string& pattern) {
     auto [dir, mask] = split_path(pattern);
-    if (mask.empty()) mask = "*";
+    if (mask.empty()) mask += '*';
     const bool regular_only = extensionless_mask(mask);
     std::string dir_path = dir.empty() ? "." : dir;
 
