@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/files/errors.h"
+#include "platform/files/file_ops.h"
 #include "platform/files/paths.h"
 #include "platform/files/sysinfo.h"
 #include "platform/files/text.h"
@@ -66,10 +67,6 @@ constexpr int kMaxLinkHops = 40;
 // The symbols hold their text in memory; past this a file is refused
 // rather than exhausting memory on a wild position.
 constexpr std::size_t kMaxHeldBytes = std::size_t{1} << 30;
-// What marks a save's temporary file: ".NAME" + this + six characters.
-constexpr std::string_view kTempMark = ".dietrak-tmp-";
-constexpr std::size_t kTempRandom = 6;
-constexpr std::size_t kMaxTempBase = 200;
 
 // A missing file is "file not found" only when its directory is there;
 // otherwise DOS said "path not found".
@@ -81,19 +78,6 @@ constexpr std::size_t kMaxTempBase = 200;
     }
     raise_dos_error(e, path);
 }
-
-class FdCloser {
-public:
-    explicit FdCloser(int fd) : fd_(fd) {}
-    ~FdCloser() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-private:
-    int fd_;
-};
 
 // A write-protected file is neither replaced nor deleted, although the
 // directory would allow both.
@@ -199,23 +183,6 @@ mode_t current_umask() {
     return mask;
 }
 
-std::string random_suffix() {
-    static std::uint64_t counter = 0;
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::uint64_t x = (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(ts.tv_nsec) ^
-                      (static_cast<std::uint64_t>(ts.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15ULL);
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    x ^= x >> 31;
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string s;
-    for (int i = 0; i < 6; ++i, x /= 36) s += kAlphabet[x % 36];
-    return s;
-}
-
 // The canonical form of a directory ("" for the current one); none when it
 // cannot be resolved.
 std::optional<std::string> canonical_dir(const std::string& dir) {
@@ -245,7 +212,6 @@ std::string resolve_target(const std::string& name, FileKind kind) {
 // directory. A save in progress holds a lock on its temporary file, so
 // only an abandoned one can be locked here.
 void remove_stale_temporaries(int dir_fd, const std::string& base) {
-    const std::string prefix = "." + base.substr(0, kMaxTempBase) + std::string(kTempMark);
     int fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return;
     DIR* d = fdopendir(fd);
@@ -254,8 +220,7 @@ void remove_stale_temporaries(int dir_fd, const std::string& base) {
         return;  // a directory we may not list keeps what it has
     }
     while (const dirent* entry = readdir(d)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() != prefix.size() + kTempRandom || name.rfind(prefix, 0) != 0) continue;
+        if (!is_temporary_of(entry->d_name, base)) continue;
         const int t = openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (t < 0) continue;
         struct stat st;
@@ -445,13 +410,8 @@ private:
         // sees the new text.
         if (existed_ && orig_.st_nlink > 1 && open_in_place(SaveMethod::in_place_linked)) return;
 
-        int fd = -1;
         std::string temp;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            temp = "." + base.substr(0, kMaxTempBase) + std::string(kTempMark) + random_suffix();
-            fd = openat(dir_fd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd >= 0 || errno != EEXIST) break;
-        }
+        const int fd = create_temporary(dir_fd_, base, 0600, temp);
         if (fd < 0) {
             int e = errno;
             if (existed_ && (e == EACCES || e == EPERM) && open_in_place(SaveMethod::in_place)) return;
@@ -615,7 +575,7 @@ void Files::open_read(FileSym sym, const std::string& name) {
     Slot& s = slot(sym);
     if (s.mode != Mode::closed) raise_error(err::kFileAlreadyOpen);
     int fd = open_regular(name, O_RDONLY);
-    FdCloser closer(fd);
+    Fd closer(fd);
     s.content = read_all(fd, name);
     s.name = name;
     s.pos = 0;
@@ -648,7 +608,7 @@ void Files::open_modify(FileSym sym, const std::string& name) {
     Slot& s = slot(sym);
     if (s.mode != Mode::closed) raise_error(err::kFileAlreadyOpen);
     int fd = open_for_change(name, kind_of(sym), O_RDWR | O_CREAT);
-    FdCloser closer(fd);
+    Fd closer(fd);
     s.content = read_all(fd, name);
     s.name = name;
     s.pos = 0;
@@ -819,31 +779,12 @@ void rename_file(const std::string& from, const std::string& to) {
         raise_dos_error(e, to);
     };
     if (from.empty() || to.empty()) raise_dos_error(ENOENT, from.empty() ? from : to);
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-    int e = errno;
-    if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP) fail(e);
-
-    // The file system cannot refuse to replace: a hard link can.
-    if (link(from.c_str(), to.c_str()) == 0) {
-        if (unlink(from.c_str()) != 0) {
-            e = errno;
-            unlink(to.c_str());
-            fail(e);
-        }
-        return;
-    }
-    e = errno;
-    if (e != EPERM && e != EOPNOTSUPP && e != EXDEV && e != EMLINK) fail(e);
-
-    // No hard links either (or a directory): check, then rename.
-    struct stat st;
-    if (lstat(to.c_str(), &st) == 0) fail(EEXIST);
-    if (rename(from.c_str(), to.c_str()) != 0) fail(errno);
+    if (int e = rename_without_replace(AT_FDCWD, from, AT_FDCWD, to); e != 0) fail(e);
 }
 
 void copy_file(const std::string& from, const std::string& to) {
     int src = open_regular(from, O_RDONLY);
-    FdCloser closer(src);
+    Fd closer(src);
     struct stat st;
     if (fstat(src, &st) != 0) raise_dos_error(errno, from);
     struct stat dst;
@@ -879,7 +820,7 @@ FileStamp stamp_of(const struct stat& st) {
 
 std::string read_file_text(const std::string& name, FileStamp* stamp) {
     int fd = open_regular(name, O_RDONLY);
-    FdCloser closer(fd);
+    Fd closer(fd);
     if (stamp != nullptr) {
         struct stat st;
         if (fstat(fd, &st) != 0) raise_dos_error(errno, name);
