@@ -10,6 +10,7 @@
 #include "platform/files/note_lock.h"
 #include "support/harness.h"
 #include "support/raised.h"
+#include "support/screen_region.h"
 #include "support/temp_dir.h"
 
 namespace dt {
@@ -152,8 +153,9 @@ TEST_F(Pantry, FilesWithExtensionsAreSavedWithoutPositionUnlessProtected) {
         t.term.keys({key::F(10)});
         if (!c.written) {
             t.term.then([&] {
+                SCOPED_TRACE(c.name);
                 // The status line of window 13 (22 rows of text from screen row 1).
-                EXPECT_EQ(t.cells(18, 1, 20), "not saved: protected") << c.name << "\n" << t.dump();
+                test::expect_text(t, 18, 1, "not saved: protected");
             });
             t.term.keys({key::kEsc});
         }
@@ -175,10 +177,10 @@ TEST_F(Pantry, ANoteChangedOnDiskAsksBeforeItIsOverwritten) {
     h.term.type("!");
     h.term.then([&] { h.dir.write("DIET", "20          \ntheirs, longer\n"); });
     h.term.keys({key::F(10)});
-    h.term.then([&] { EXPECT_EQ(h.cells(18, 1, 42), "changed by another program: overwrite? Y/N") << h.dump(); });
+    h.term.then([&] { test::expect_text(h, 18, 1, "changed by another program: overwrite? Y/N"); });
     h.term.keys({'n'});
     h.term.then([&] {
-        EXPECT_EQ(h.cells(18, 1, 59), "Not saved: the file on disk is as the other program left it") << h.dump();
+        test::expect_text(h, 18, 1, "Not saved: the file on disk is as the other program left it");
         EXPECT_EQ(h.dir.read("DIET"), "20          \ntheirs, longer\n");
     });
     h.term.keys({key::F(10), 'y'});
@@ -194,9 +196,8 @@ TEST_F(Pantry, AHardLinkedNoteIsSavedInPlaceAndSaysSo) {
     h.term.keys({key::kEnter});
     h.term.type("!");
     h.term.keys({key::F(10)});
-    h.term.then([&] {
-        EXPECT_EQ(h.cells(18, 1, 66), "Saved in place (the file has other names: hard links). Press a key") << h.dump();
-    });
+    h.term.then(
+        [&] { test::expect_text(h, 18, 1, "Saved in place (the file has other names: hard links). Press a key"); });
     h.term.keys({' '});
     runPantry();
     EXPECT_EQ(h.dir.read("DIET"), "21          \nmine, a!nd more\n");
@@ -213,25 +214,21 @@ TEST_F(Pantry, ANoteAnotherSessionEditsIsToldOfBeforeTheEditorOpens) {
     ASSERT_EQ(other.take((h.dir.path() / "DIET").string()), LockState::taken);
     h.term.keys({key::kEnter});
     h.term.then([&] {
-        const std::string name = " " + (h.dir.path() / "DIET").string();
-        EXPECT_EQ(h.cells(2, 1, static_cast<int>(name.size())), name) << h.dump();
-        EXPECT_EQ(h.cells(3, 1, 40), " is open for editing in another session.");
-        EXPECT_EQ(h.cells(5, 1, 26), " R    Open it read only   ");
-        EXPECT_EQ(h.cells(6, 1, 68), " E    Edit it all the same: a save that meets the other's asks first");
-        EXPECT_EQ(h.cells(7, 1, 14), " Esc  Leave it");
+        test::expect_text(h, 2, 1, " " + (h.dir.path() / "DIET").string());
+        test::expect_text(h, 3, 1, " is open for editing in another session.");
+        test::expect_text(h, 5, 1, " R    Open it read only");
+        test::expect_text(h, 6, 1, " E    Edit it all the same: a save that meets the other's asks first");
+        test::expect_text(h, 7, 1, " Esc  Leave it");
     });
     // Read only: F10 says why it does not save.
     h.term.keys({'r'});
     h.term.then([&] { EXPECT_NE(h.dump().find("read only  Line 2/3"), std::string::npos) << h.dump(); });
     h.term.type("!").keys({key::F(10)});
-    h.term.then([&] {
-        const std::string shown = "not saved: opened read only while another session edits it";
-        EXPECT_EQ(h.cells(18, 1, static_cast<int>(shown.size())), shown) << h.dump();
-    });
+    h.term.then([&] { test::expect_text(h, 18, 1, "not saved: opened read only while another session edits it"); });
     h.term.keys({key::kEsc});
     // Esc leaves it, back in the directory.
     h.term.keys({key::kEnter});
-    h.term.then([&] { EXPECT_EQ(h.cells(3, 1, 40), " is open for editing in another session.") << h.dump(); });
+    h.term.then([&] { test::expect_text(h, 3, 1, " is open for editing in another session."); });
     h.term.keys({key::kEsc});
     // Edited all the same: saved, and a third session is told of this one.
     h.term.keys({key::kEnter, 'e'});
@@ -259,9 +256,8 @@ TEST_F(Pantry, ANoteThatBecameALinkIsNamedInTheQuestion) {
     });
     h.term.keys({key::F(10)});
     h.term.then([&] {
-        const std::string shown =
-            "DIET is now a link to " + (h.dir.path() / "elsewhere").string() + ": write there? Y/N";
-        EXPECT_EQ(h.cells(18, 1, static_cast<int>(shown.size())), shown) << h.dump();
+        test::expect_text(h, 18, 1,
+                          "DIET is now a link to " + (h.dir.path() / "elsewhere").string() + ": write there? Y/N");
     });
     h.term.keys({'n'});
     h.term.then([&] { EXPECT_EQ(h.dir.read("elsewhere"), "theirs\n"); });
@@ -304,9 +300,9 @@ TEST_F(Pantry, ZeroByteFileShowsMessageAndReturnsToMenu) {
     h.term.keys({key::kEnter});
     h.term.then([&] {
         // Window 14's text area starts at screen row 5, column 10.
-        EXPECT_EQ(h.cells(7, 10, 57), " File selected has 0 bytes (no data);we cannot process it") << h.dump();
-        EXPECT_EQ(h.cells(8, 10, 56), " Delete file using Alt-F6 from another file or DOS erase");
-        EXPECT_EQ(h.cells(11, 10, 32), " Press the Space Bar to continue");
+        test::expect_text(h, 7, 10, " File selected has 0 bytes (no data);we cannot process it");
+        test::expect_text(h, 8, 10, " Delete file using Alt-F6 from another file or DOS erase");
+        test::expect_text(h, 11, 10, " Press the Space Bar to continue");
     });
     h.term.keys({' '});
     bool returned = false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
@@ -21,7 +22,7 @@ protected:
     void TearDown() override { session_.reset(); }
     TmuxSession& start(const std::string& locale = "C.UTF-8") {
         TmuxSession::Options options;
-        options.command = {DIETRAK_BINARY};
+        options.command = {program_path()};
         options.working_dir = dir_.string();
         // The sanitizer build's leak report would only disturb the screen.
         options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"LC_ALL", locale}, {"SHELL", "/bin/sh"}};

@@ -14,6 +14,7 @@
 #include "charts/graph_foods.h"
 #include "platform/graphics/page_image.h"
 #include "platform/terminal/image_protocols.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "support/x11.h"
 
@@ -82,7 +83,7 @@ protected:
     XTerminal& open(Kind kind, std::vector<std::pair<std::string, std::string>> env = {}) {
         XTerminal::Options o;
         o.kind = kind;
-        o.command = {DIETRAK_BINARY};
+        o.command = {program_path()};
         o.working_dir = dir_.string();
         o.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SHELL", "/bin/sh"}};
         o.env.insert(o.env.end(), env.begin(), env.end());
