@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "pantry/pantry.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
@@ -64,7 +65,7 @@ protected:
                        {"SHELL", "/bin/true"},
                        {"LC_ALL", "C.UTF-8"},
                        {"ASAN_OPTIONS", "detect_leaks=0"}};
-        options.command = {DIETRAK_BINARY};
+        options.command = {program_path()};
         options.working_dir = work_.string();
         slot.emplace(options);
         EXPECT_TRUE(slot->wait_for(kMenu)) << slot->dump();
