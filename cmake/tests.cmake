@@ -88,6 +88,12 @@ add_test(NAME TestListingsNameTheirCases
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-test-names.sh ${test_programs})
 set_tests_properties(TestListingsNameTheirCases PROPERTIES LABELS unit)
 
+# src/README.md's table of rooms is the build's (cmake/room_list.cmake).
+add_test(NAME RoomTableMatchesTheBuild
+         COMMAND ${CMAKE_COMMAND} -DREADME=${CMAKE_SOURCE_DIR}/src/README.md
+                 -P ${CMAKE_SOURCE_DIR}/cmake/room_table.cmake)
+set_tests_properties(RoomTableMatchesTheBuild PROPERTIES LABELS unit)
+
 # The tree keeps the house format; checked where the formatter is installed.
 find_program(CLANG_FORMAT clang-format)
 if(CLANG_FORMAT)

@@ -913,15 +913,18 @@ TEST(SafeSave, InPlaceWithoutDescriptorsIsRefusedAndSaysWhy) {
     EXPECT_THAT(list_dir(dir.path()), ElementsAre("notes", "same"));
 }
 
-TEST(SaveRescue, GoesBesideTheFileUnderTheFirstFreeName) {
+TEST(SaveRescue, GoesBesideTheFileUnderTheFirstFreeNameElseToTheNotesDirectory) {
     TempDir dir;
-    const std::string note = dir / "notes";
+    const std::string note = dir / "notes", notes_dir = dir / "home/notes";
     const std::string_view text = "kept";
     write_bytes(note + ".save", "taken");
-    EXPECT_EQ(write_rescue(note, TextPieces(&text, 1)), note + ".save.1");
+    EXPECT_EQ(write_rescue(note, TextPieces(&text, 1), notes_dir), note + ".save.1");
     EXPECT_EQ(read_bytes(note + ".save.1"), "kept");
     EXPECT_EQ(read_bytes(note + ".save"), "taken");
     EXPECT_FALSE(std::filesystem::exists(note));
+    EXPECT_EQ(write_rescue(dir / "gone/notes", TextPieces(&text, 1), notes_dir), notes_dir + "/notes.save");
+    EXPECT_EQ(read_bytes(notes_dir + "/notes.save"), "kept");
+    EXPECT_EQ(write_rescue(dir / "gone/notes", TextPieces(&text, 1), ""), "");
 }
 
 TEST(LinkTarget, NamesWhereALinkLeads) {

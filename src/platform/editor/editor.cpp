@@ -824,6 +824,7 @@ bool EditSession::Impl::end_and_save() {
     }
     if (!req.save) return true;
     SaveOptions options;
+    options.rescue_dir = rt.program_names().notes_dir;
     SaveResult result;
     OnDisk accepted = seen;  // the version on disk that the user has agreed to overwrite
     for (;;) {
@@ -964,6 +965,7 @@ bool EditSession::handle(Key k) { return impl_->handle(k); }
 bool EditSession::changed() const { return impl_->changed; }
 std::string EditSession::bytes() const { return impl_->buf.bytes(); }
 std::vector<std::string_view> EditSession::pieces() const { return impl_->buf.pieces(); }
+std::string EditSession::check_text() const { return impl_->buf.check(); }
 
 EditResult EditSession::result() const {
     EditResult r;
@@ -1056,7 +1058,8 @@ EditResult edit_text(Runtime& rt, const EditRequest& request) {
         while (session.handle(rt.read_key())) {
         }
     } catch (Terminated& t) {
-        if (session.changed()) t.saved_as = write_rescue(request.save_name, session.pieces());
+        if (session.changed())
+            t.saved_as = write_rescue(request.save_name, session.pieces(), rt.program_names().notes_dir);
         throw;
     }
     return session.result();

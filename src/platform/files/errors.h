@@ -32,7 +32,7 @@ inline constexpr int kDosBase = 7000;
 struct RuntimeError : std::exception {
     explicit RuntimeError(int n, std::string p = {}, std::string d = {})
         : number(n), path(std::move(p)), detail(std::move(d)) {}
-    const char* what() const noexcept override { return "dietrak run-time error"; }
+    const char* what() const noexcept override { return "run-time error"; }
     int number;
     std::string path;
     std::string detail;

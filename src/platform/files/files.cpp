@@ -336,12 +336,12 @@ HelperRun run_helper(int fd, std::string_view bytes, const std::string* keep, of
 // (run_helper): the file ends up old or new. A helper killed on its way is
 // judged by what is on the disk: the new text is a save, the old one is
 // not, anything else is written again once. Where no helper can start, the
-// whole new text is first written to a rescue file beside `name` (or in the
-// notes directory), named in `rescue`, and the program writes the file
+// whole new text is first written to a rescue file beside `name` (or in
+// `rescue_dir`), named in `rescue`, and the program writes the file
 // itself, the ending signals held back meanwhile; without a rescue file it
 // writes nothing. 0 or the errno of the failure, `detail` saying more.
 int write_in_place(int fd, bool readable, std::string_view bytes, off_t old_size, const std::string& name,
-                   std::string& rescue, std::string& detail) {
+                   const std::string& rescue_dir, std::string& rescue, std::string& detail) {
     std::string old;
     const std::string* keep = nullptr;
     if (readable) {
@@ -376,7 +376,7 @@ int write_in_place(int fd, bool readable, std::string_view bytes, off_t old_size
     if (why == 0) return EIO;  // killed twice
 
     // No helper: never unprotected in this process.
-    rescue = write_rescue(name, TextPieces(&bytes, 1));
+    rescue = write_rescue(name, TextPieces(&bytes, 1), rescue_dir);
     if (rescue.empty()) {
         detail = std::string("no helper process could start to write it in place (") + std::strerror(why) +
                  ") and no rescue file could be written first";
@@ -500,7 +500,9 @@ public:
         if (in_place_) {
             SaveResult result{.method = method_, .rescue = {}};
             std::string detail;
-            if (int e = write_in_place(fd_, readable_, pending_, orig_.st_size, target_, result.rescue, detail); e != 0)
+            if (int e = write_in_place(fd_, readable_, pending_, orig_.st_size, target_, options_.rescue_dir,
+                                       result.rescue, detail);
+                e != 0)
                 fail(e, detail);
             // The file keeps its identity; date and mode are a courtesy here.
             if (attrs.mode) (void)fchmod(fd_, *attrs.mode);
@@ -1118,11 +1120,11 @@ std::string write_rescue_in(const std::string& dir, const std::string& name, Tex
 
 }  // namespace
 
-std::string write_rescue(const std::string& name, TextPieces text) {
+std::string write_rescue(const std::string& name, TextPieces text, const std::string& notes_dir) {
     if (name.empty()) return {};
     std::string saved = write_rescue_in("", name, text);
-    const std::string notes = notes_dir();
-    if (saved.empty() && !notes.empty() && prepare_notes_dir(notes).empty()) saved = write_rescue_in(notes, name, text);
+    if (saved.empty() && !notes_dir.empty() && prepare_notes_dir(notes_dir).empty())
+        saved = write_rescue_in(notes_dir, name, text);
     return saved;
 }
 

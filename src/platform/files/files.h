@@ -34,9 +34,9 @@ enum class FileSym { datafile, colrfile, headfile, pattern };
 
 // Whose file a save writes. A note of the user's follows a symbolic link
 // wherever it leads and replaces the link's target. The program's own files
-// ("colorcfg.dat", "pattern", "food52.cfg", "orvane.log") follow a link only
-// while it stays inside their directory; one that leaves it is 7005. Both
-// are regular files only, and never written over when write-protected.
+// (configuration, settings, logs) follow a link only while it stays inside
+// their directory; one that leaves it is 7005. Both are regular files only,
+// and never written over when write-protected.
 enum class FileKind { note, own };
 
 // How a save reached the disk.
@@ -56,6 +56,9 @@ struct SaveOptions {
     // (7005) unless this allows it to replace the file under its own name
     // alone.
     bool part_links = false;
+    // Where a rescue file goes when the file's own directory takes none
+    // (the program's notes directory); "" for none.
+    std::string rescue_dir;
 };
 
 struct SaveResult {
@@ -188,10 +191,10 @@ SaveMethod write_file_atomically(const std::string& path, TextPieces pieces, Fil
 SaveResult save_note(const std::string& path, TextPieces pieces, const SaveOptions& options = {});
 
 // Keeps a text that could not be written where it belongs: "NAME.save"
-// beside the file `name` (NAME.save.1, .2 ... when taken), else in the
-// notes directory; `name` itself is never touched. The file written, ""
-// when none could be.
-std::string write_rescue(const std::string& name, TextPieces text);
+// beside the file `name` (NAME.save.1, .2 ... when taken), else in
+// `notes_dir` (made ready first); `name` itself is never touched. The file
+// written, "" when none could be.
+std::string write_rescue(const std::string& name, TextPieces text, const std::string& notes_dir);
 
 // The DOS error code for an errno value: 2 file not found, 3 path not found,
 // 4 too many open files, 5 access denied, 8 not enough memory, 39 disk

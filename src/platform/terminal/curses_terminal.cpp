@@ -117,6 +117,7 @@ void CursesTerminal::start(const Options& options) {
     headless_ = options.headless;
     in_fd_ = options.in_fd;
     out_fd_ = options.out_fd;
+    graphics_ = graphics_choice(options.graphics);
 
     // Only the character type: numbers keep the C locale's decimal point.
     std::setlocale(LC_CTYPE, "");
@@ -129,7 +130,8 @@ void CursesTerminal::start(const Options& options) {
         in_file_ = std::fopen("/dev/null", "r");
         out_fd_ = fileno(out_file_);
     } else {
-        if (!isatty(in_fd_) || !isatty(out_fd_)) throw std::runtime_error("dietrak needs a terminal");
+        if (!isatty(in_fd_) || !isatty(out_fd_))
+            throw std::runtime_error("standard input and output must be a terminal");
         if (tcgetattr(in_fd_, &saved_modes_) != 0) throw std::system_error(errno, std::generic_category(), "tcgetattr");
         // Before ncurses starts, so that it leaves these signals to us.
         install_signal_handlers();
