@@ -1062,7 +1062,7 @@ bool matches_mask(std::string_view mask, std::string_view name) {
 
 std::vector<std::string> find_files(const std::string& pattern) {
     auto [dir, mask] = split_path(pattern);
-    if (mask.empty()) mask = "*";
+    if (mask.empty()) mask += '*';
     const bool regular_only = extensionless_mask(mask);
     std::string dir_path = dir.empty() ? "." : dir;
 
