@@ -245,7 +245,9 @@ std::string resolve_target(const std::string& name, FileKind kind) {
 // directory. A save in progress holds a lock on its temporary file, so
 // only an abandoned one can be locked here.
 void remove_stale_temporaries(int dir_fd, const std::string& base) {
-    const std::string prefix = "." + base.substr(0, kMaxTempBase) + std::string(kTempMark);
+    std::string prefix = ".";  // built by appends: GCC 12 -O3 misreads "." + string as overlapping
+    prefix += base.substr(0, kMaxTempBase);
+    prefix += kTempMark;
     int fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return;
     DIR* d = fdopendir(fd);
@@ -270,6 +272,12 @@ void remove_stale_temporaries(int dir_fd, const std::string& base) {
 // half way.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// Cuts a file back to `size` after a failed write. The failure reported
+// is the write's, so this one's own result is of no further use.
+void cut_back(int fd, off_t size) {
+    if (ftruncate(fd, size) != 0) return;
+}
+
 // Writes `bytes` over the file on `fd` and cuts it to their length. When
 // `extend_to` is past the old length, the file is first filled with zeros
 // up to it (space that could not be reserved otherwise), and cut back if
@@ -281,7 +289,7 @@ int overwrite(int fd, std::string_view bytes, const std::string* old, off_t old_
     for (off_t at = old_size; at < extend_to;) {
         const auto n = static_cast<std::size_t>(std::min<off_t>(extend_to - at, sizeof zeros));
         if (int e = pwrite_all(fd, std::string_view(zeros, n), at); e != 0) {
-            (void)ftruncate(fd, old_size);
+            cut_back(fd, old_size);
             return e;
         }
         at += static_cast<off_t>(n);
@@ -291,7 +299,7 @@ int overwrite(int fd, std::string_view bytes, const std::string* old, off_t old_
     if (e == 0 && fsync(fd) != 0 && errno != EINVAL) e = errno;
     if (e != 0 && old != nullptr) {
         (void)pwrite_all(fd, *old, 0);
-        (void)ftruncate(fd, old_size);
+        cut_back(fd, old_size);
         (void)fsync(fd);
     }
     return e;
@@ -448,7 +456,10 @@ private:
         int fd = -1;
         std::string temp;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            temp = "." + base.substr(0, kMaxTempBase) + std::string(kTempMark) + random_suffix();
+            temp.assign(1, '.');
+            temp += base.substr(0, kMaxTempBase);
+            temp += kTempMark;
+            temp += random_suffix();
             fd = openat(dir_fd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd >= 0 || errno != EEXIST) break;
         }
@@ -739,7 +750,7 @@ void Files::write(FileSym sym, std::string_view bytes) {
         struct stat st;
         const bool sized = fstat(s.fd, &st) == 0;
         if (int e = write_all(s.fd, bytes); e != 0) {
-            if (sized) (void)ftruncate(s.fd, st.st_size);
+            if (sized) cut_back(s.fd, st.st_size);
             raise_dos_error(e, s.name);
         }
         return;
@@ -915,7 +926,7 @@ bool matches_mask(std::string_view mask, std::string_view name) {
 
 std::vector<std::string> find_files(const std::string& pattern) {
     auto [dir, mask] = split_path(pattern);
-    if (mask.empty()) mask = "*";
+    if (mask.empty()) mask += '*';
     const bool regular_only = extensionless_mask(mask);
     std::string dir_path = dir.empty() ? "." : dir;
 

@@ -468,11 +468,13 @@ std::string CursesTerminal::last_screen_text() const {
                 std::string sgr = "\x1b[0";
                 if (colour_) {
                     const int f = kPcToAnsi[static_cast<std::size_t>(fg & 7)];
-                    if (fg >= 8 && bright16_)
-                        sgr += ";" + std::to_string(90 + f);
-                    else
-                        sgr += (fg >= 8 ? ";1;" : ";") + std::to_string(30 + f);
-                    sgr += ";" + std::to_string(40 + kPcToAnsi[static_cast<std::size_t>(bg)]);
+                    // Appended piece by piece: GCC 12 -O3 misreads ";" + string
+                    // as an overlapping copy.
+                    const bool bold = fg >= 8 && !bright16_;
+                    sgr += bold ? ";1;" : ";";
+                    sgr += std::to_string((fg >= 8 && bright16_ ? 90 : 30) + f);
+                    sgr += ';';
+                    sgr += std::to_string(40 + kPcToAnsi[static_cast<std::size_t>(bg)]);
                 } else {
                     if (fg >= 8) sgr += ";1";
                     if (bg != 0) sgr += ";7";
