@@ -22,8 +22,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Long enough for any terminal on this machine or a good network link to
-// answer, short enough not to be noticed where nothing answers.
-constexpr std::chrono::milliseconds kAnswerTime{100};
+// begin its answers, short enough not to be noticed where nothing answers.
+constexpr std::chrono::milliseconds kSilenceTime{100};
+// Once it answers, how long all its answers may take over a slow link; the
+// query ends then whatever keeps coming.
+constexpr std::chrono::milliseconds kAnswerTime{1000};
 
 // A cell size to go on where the terminal forced by the user's graphics
 // choice tells none: the page at its own size.
@@ -45,33 +48,51 @@ void CursesTerminal::find_image_protocol() {
     case GraphicsChoice::symbols:
         return;
     case GraphicsChoice::kitty:
-    case GraphicsChoice::sixel:
-        // Told, not asked; only a missing cell size is asked for.
+    case GraphicsChoice::sixel: {
+        // Told the protocol, not asked; asked only for a missing cell size
+        // and how large a sixel image may be.
         images_told_ = true;
-        if (cell_pixels().first == 0) ask_terminal();
-        image_protocol_ = graphics_ == GraphicsChoice::kitty ? ImageProtocol::kitty : ImageProtocol::sixel;
+        const bool sixel = graphics_ == GraphicsChoice::sixel;
+        const ImageQuestions ask{false, cell_pixels().first == 0, sixel};
+        if (ask.cell_size || ask.largest_sixels) ask_terminal(ask);
+        image_protocol_ = sixel ? ImageProtocol::sixel : ImageProtocol::kitty;
         return;
+    }
     case GraphicsChoice::automatic:
         if (multiplexer_or_console(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"))) return;
-        ask_terminal();
+        ask_terminal({});
         image_protocol_ = protocol_for(answers_);
         return;
     }
 }
 
 // Sends the query and reads answers until the device attributes come back
-// or the time is up. What the user types meanwhile stays in the decoder as
-// keys; answers are sequences the decoder never gives out as keys, so one
-// that comes too late is dropped there.
-void CursesTerminal::ask_terminal() {
+// or the time is up: soon where nothing answers, later where answers have
+// begun, never later than that however many bytes keep coming. What the
+// user types meanwhile stays in the decoder as keys; answers are sequences
+// the decoder never gives out as keys, and while the query lasts it keeps
+// the head of one waiting for its tail, so that a split answer is dropped
+// whole too.
+void CursesTerminal::ask_terminal(const ImageQuestions& ask) {
     set_term(screen_);
     while (decoder_.next_sequence()) {
     }
-    send(image_query());
-    const auto give_up = Clock::now() + kAnswerTime;
+    send(image_query(ask));
+    const auto asked = Clock::now();
+    decoder_.expect_answers(asked + kAnswerTime);
+    // However the query ends, what comes later settles as ever.
+    struct Over {
+        KeyDecoder& decoder;
+        ~Over() { decoder.expect_answers({}); }
+    } over{decoder_};
+    bool heard = false;
     for (;;) {
-        while (auto s = decoder_.next_sequence())
+        while (auto s = decoder_.next_sequence()) {
+            heard = true;
             if (take_answer(*s, answers_)) return;
+        }
+        heard = heard || decoder_.sequence_waiting();
+        const auto give_up = asked + (heard ? kAnswerTime : kSilenceTime);
         const auto now = Clock::now();
         if (now >= give_up || pending_termination()) return;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - now).count();
@@ -96,12 +117,16 @@ void CursesTerminal::ask_terminal() {
 
 // A cell in pixels now, (0, 0) when unknown: from the window size where
 // the terminal reports its pixels there, else from its answer to the query.
+// A size no real terminal has is not believed, whichever told it.
 std::pair<int, int> CursesTerminal::cell_pixels() const {
     winsize ws{};
-    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel >= ws.ws_col &&
-        ws.ws_ypixel >= ws.ws_row)
-        return {ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row};  // a border of a few pixels drops out
-    if (answers_.cell_width > 0 && answers_.cell_height > 0) return {answers_.cell_width, answers_.cell_height};
+    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        // A border of a few pixels drops out.
+        const int width = ws.ws_xpixel / ws.ws_col;
+        const int height = ws.ws_ypixel / ws.ws_row;
+        if (likely_cell(width, height)) return {width, height};
+    }
+    if (likely_cell(answers_.cell_width, answers_.cell_height)) return {answers_.cell_width, answers_.cell_height};
     return {0, 0};
 }
 
@@ -112,7 +137,8 @@ std::optional<ImageArea> CursesTerminal::image_area_now() const {
         cell_width = kGuessedCellWidth;
         cell_height = kGuessedCellHeight;
     }
-    return image_area(image_protocol_.value_or(ImageProtocol::none), cell_width, cell_height, rows_);
+    return image_area(image_protocol_.value_or(ImageProtocol::none), cell_width, cell_height, rows_,
+                      answers_.largest_width, answers_.largest_height);
 }
 
 bool CursesTerminal::show_image(ImageMaker make, Cell rest) {
@@ -162,11 +188,12 @@ bool CursesTerminal::draw_image() {
         return false;
     }
     set_term(screen_);
-    if (!image_shown_ || area->width != image_area_.width || area->height != image_area_.height) {
+    if (!image_shown_ || !(*area == image_area_)) {
+        // The cells the image leaves, around it and below it.
         werase(stdscr);
         std::array<Cell, kScreenCols> rest;
         rest.fill(image_rest_);
-        for (int r = area->rows; r < kScreenRows; ++r) put_row(r, rest.data());
+        for (int r = 0; r < kScreenRows; ++r) put_row(r, rest.data());
         clearok(curscr, TRUE);
     }
     show_cursor(false);
