@@ -797,7 +797,7 @@ TEST_F(BusyLinkedFile, IsRefusedRatherThanPartedFromItsOtherNames) {
 
 TEST_F(BusyLinkedFile, IsReplacedUnderItsOwnNameWhenTheNamesMayPart) {
     const std::string_view text = "new";
-    const SaveResult r = save_note(note_, TextPieces(&text, 1), {.part_links = true});
+    const SaveResult r = save_note(note_, TextPieces(&text, 1), {.part_links = true, .rescue_dir = {}});
     EXPECT_EQ(r.method, SaveMethod::links_parted);
     EXPECT_EQ(read_bytes(note_), "new");
     EXPECT_EQ(read_bytes(other_), program_);
