@@ -29,6 +29,7 @@
 #include "platform/files/errors.h"
 #include "platform/files/settings.h"
 #include "support/case_name.h"
+#include "support/process.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"
 
@@ -686,18 +687,15 @@ TEST(SafeSave, TheNextSaveRemovesATemporaryFileThatAKilledSaveLeft) {
 // ---------------------------------------------------------------------------
 // What a save keeps: the note's metadata and its other names
 
-// A command's standard output ("" when it cannot run).
-std::string command_output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string acl_of(const std::string& path) { return test::run_program({"getfacl", "-cpn", path}).out; }
 
-std::string acl_of(const std::string& path) { return command_output("getfacl -cpn '" + path + "' 2>/dev/null"); }
+// Sets an ACL with setfacl; false where there is no setfacl or no ACLs.
+bool set_acl(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<std::string> command{"setfacl"};
+    command.insert(command.end(), args.begin(), args.end());
+    command.push_back(path);
+    return test::run_program(command).status == 0;
+}
 
 std::optional<std::string> attribute(const std::string& path, const char* name) {
     std::string value(256, '\0');
@@ -717,8 +715,7 @@ TEST(SafeSave, KeepsTheAclTheExtendedAttributesAndTheModeOfTheNote) {
     chmod(note.c_str(), 0640);
     if (setxattr(note.c_str(), "user.comment", "lentils", 7, 0) != 0)
         GTEST_SKIP() << "this file system refuses user attributes: " << std::strerror(errno);
-    if (std::system(("setfacl -m u:65534:rw '" + note + "' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "no setfacl, or no ACLs on this file system";
+    if (!set_acl(note, {"-m", "u:65534:rw"})) GTEST_SKIP() << "no setfacl, or no ACLs on this file system";
     const std::string acl = acl_of(note);
     ASSERT_THAT(acl, ::testing::HasSubstr("user:65534:rw-"));
     ASSERT_THAT(acl, ::testing::HasSubstr("group::r--"));
@@ -741,8 +738,7 @@ TEST(SafeSave, ANoteWithoutAnAclGetsNoneFromItsDirectory) {
     const std::string note = dir / "notes";
     write_bytes(note, "old");
     chmod(note.c_str(), 0600);
-    if (std::system(("setfacl -d -m u:65534:rwx '" + dir.path() + "' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "no setfacl, or no ACLs on this file system";
+    if (!set_acl(dir.path(), {"-d", "-m", "u:65534:rwx"})) GTEST_SKIP() << "no setfacl, or no ACLs on this file system";
     const std::string acl = acl_of(note);
     ASSERT_THAT(acl, ::testing::Not(::testing::HasSubstr("65534")));
     write_file_atomically(note, "new");

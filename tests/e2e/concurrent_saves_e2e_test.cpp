@@ -4,7 +4,7 @@
 // (a new file renamed over the note, and in place for a note with a hard
 // link). The note always holds one whole text, never a mix nor a NUL byte,
 // and the later save always asks before it overwrites the earlier one.
-// DIETRAK_SAVE_ROUNDS sets the rounds of each way (default 4).
+// DIETRAK_SAVE_ROUNDS sets the rounds of each way (default 10).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +38,7 @@ constexpr const char* kSavedInPlace = "Saved in place (the file has other names:
 
 int rounds() {
     const char* n = std::getenv("DIETRAK_SAVE_ROUNDS");
-    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 4;
+    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 10;
 }
 
 // A note big enough that a save takes a while (a couple of MB, fsync'd).
