@@ -219,9 +219,10 @@ TEST(PageCellsShapes, AsciiSymbolsKeepThePageColours) {
         for (int col = 0; col < kScreenCols; ++col) {
             const Cell& c = grid.at(row, col);
             EXPECT_TRUE(on_page.contains(attr_background(c.attr))) << row << "," << col << "\n" << screen_dump(grid);
-            if (c.ch != U' ')
+            if (c.ch != U' ') {
                 EXPECT_TRUE(on_page.contains(attr_foreground(c.attr))) << row << "," << col << "\n"
                                                                        << screen_dump(grid);
+            }
         }
 }
 

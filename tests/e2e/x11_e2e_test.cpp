@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -46,15 +47,26 @@ struct Expected {
     PageLayout at;
     PageRaster raster;
 
+    // The area's top-left pixel in the window: the screen is centred.
+    int x0 = 0;
+    int y0 = 0;
+
     Expected(const Graphics& page, const ImageArea& a)
-        : area(a), at(*page_layout(page.height(), a.width, a.height)), raster(page_raster(page, a.width, a.height)) {}
+        : area(a),
+          at(*page_layout(page.height(), a.width, a.height)),
+          raster(page_raster(page, a.width, a.height)),
+          x0(a.left * a.width / kScreenCols),
+          y0(a.top * a.height / a.rows) {}
 
     // The screen pixel of page pixel (x, y): the middle of its square.
     std::pair<int, int> screen(int x, int y) const {
-        if (at.scale > 0) return {at.left + x * at.scale + at.scale / 2, at.top + y * at.scale + at.scale / 2};
-        return {at.left + x, at.top + y * at.height / 480};
+        if (at.scale > 0)
+            return {x0 + at.left + x * at.scale + at.scale / 2, y0 + at.top + y * at.scale + at.scale / 2};
+        return {x0 + at.left + x, y0 + at.top + y * at.height / 480};
     }
+    // The colour of area pixel (x, y), and where it stands on the screen.
     std::uint32_t rgb(int x, int y) const { return gfx::pc_rgb(raster.at(x, y)); }
+    std::uint32_t shown(const Screenshot& s, int x, int y) const { return s.at(x0 + x, y0 + y); }
 };
 
 bool shows(const Screenshot& s, int x, int y, int colour) { return near_colour(s.at(x, y), gfx::pc_rgb(colour)); }
@@ -79,10 +91,11 @@ protected:
         fs::create_directories(shots_);
     }
 
-    XTerminal& open(Kind kind, std::vector<std::pair<std::string, std::string>> env = {}) {
+    XTerminal& open(Kind kind, std::vector<std::pair<std::string, std::string>> env = {},
+                    std::vector<std::string> command = {DIETRAK_BINARY}) {
         XTerminal::Options o;
         o.kind = kind;
-        o.command = {DIETRAK_BINARY};
+        o.command = std::move(command);
         o.working_dir = dir_.string();
         o.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SHELL", "/bin/sh"}};
         o.env.insert(o.env.end(), env.begin(), env.end());
@@ -135,8 +148,8 @@ protected:
         const Expected e(first_chart_page(), area);
         const auto [bx, by] = e.screen(300, 359);
         auto shot = t.wait_for([&](const Screenshot& s) {
-            return s.width >= area.width && s.height >= area.height && shows(s, bx, by, gfx::kMagenta) &&
-                   near_colour(s.at(area.width / 2, area.height - 1), e.rgb(area.width / 2, area.height - 1));
+            return s.width >= e.x0 + area.width && s.height >= e.y0 + area.height && shows(s, bx, by, gfx::kMagenta) &&
+                   near_colour(e.shown(s, area.width / 2, area.height - 1), e.rgb(area.width / 2, area.height - 1));
         });
         if (!shot) {
             keep(t.shot(), what + "-not-shown");
@@ -151,7 +164,8 @@ protected:
         // The background, in the border and around the chart.
         for (const auto& [x, y] : {std::pair{0, 0}, std::pair{area.width - 1, 0}, std::pair{0, area.height - 1},
                                    std::pair{area.width - 1, area.height - 1}})
-            EXPECT_TRUE(shows(s, x, y, gfx::kBlue)) << what << ": background at " << x << ", " << y;
+            EXPECT_TRUE(near_colour(e.shown(s, x, y), gfx::pc_rgb(gfx::kBlue)))
+                << what << ": background at " << x << ", " << y;
         // The magenta base line from x 50 to 600 at y 359, and the axis.
         for (int x = 50; x <= 600; x += 10) {
             const auto [sx, sy] = e.screen(x, 359);
@@ -192,7 +206,7 @@ protected:
         // And everything else: the screen is the page laid into the area.
         int wrong = 0;
         for (int y = 0; y < area.height; ++y)
-            for (int x = 0; x < area.width; ++x) wrong += !near_colour(s.at(x, y), e.rgb(x, y));
+            for (int x = 0; x < area.width; ++x) wrong += !near_colour(e.shown(s, x, y), e.rgb(x, y));
         EXPECT_EQ(wrong, 0) << what << ": pixels that differ from the page";
         return s;
     }
@@ -211,7 +225,7 @@ protected:
     // Pressed pages keep the rows of their glyphs whole below the text's top.
     static std::pair<int, int> at_glyph(const Expected& e, int x, int y, int text_top) {
         if (e.at.scale > 0) return e.screen(x, y);
-        return {e.at.left + x, e.at.top + text_top * e.at.height / 480 + (y - text_top)};
+        return {e.x0 + e.at.left + x, e.y0 + e.at.top + text_top * e.at.height / 480 + (y - text_top)};
     }
 
     std::optional<XDisplay> display_;
@@ -275,6 +289,67 @@ TEST_F(RealTerminals, HangUpOnAChartPageTakesTheImageAway) {
     EXPECT_EQ(t.modes_after(), t.modes_before()) << "the terminal's modes are given back";
 }
 
+// A stock xterm sends Alt as the eighth bit ("ð" for Alt-P) unless "meta
+// sends escape" is on: the program switches it on while it runs, so Alt-P
+// opens the echo dialog and Alt-4 the log's transfer, and afterwards the
+// xterm sends Alt as before.
+TEST_F(RealTerminals, AltKeysWorkInAStockXterm) {
+    // After the program, its status and then one byte read raw: the first
+    // one Alt-P sends once the program has given the terminal back.
+    const std::string after =
+        "\"$0\"; s=$?; stty raw -echo; echo $s > status-of-program; "
+        "head -c 1 | od -An -tx1 > alt-after; stty sane; exit $s";
+    XTerminal& t = open(Kind::xterm, {}, {"sh", "-c", after, DIETRAK_BINARY});
+    const auto menu = t.wait_for([](const Screenshot& s) {
+        std::vector<std::uint32_t> seen;
+        for (const std::uint32_t p : s.pixels)
+            if (std::find(seen.begin(), seen.end(), p) == seen.end() && seen.size() < 4) seen.push_back(p);
+        return seen.size() >= 4;
+    });
+    ASSERT_TRUE(menu) << "the menu never came";
+    t.wait_until_still();
+    auto appears = [&](const std::string& name) {
+        for (int i = 0; i < 100 && !fs::exists(dir_ / name); ++i) std::this_thread::sleep_for(100ms);
+        return fs::exists(dir_ / name);
+    };
+
+    // Alt-P at the menu: the echo dialog, where the log is switched on.
+    t.key("alt+p");
+    t.wait_until_still();
+    t.key("Down");
+    t.key("Return");
+    EXPECT_TRUE(appears("orvane.log")) << "Alt-P did not open the echo dialog";
+    keep(t.shot(), "echo-dialog");
+    t.key("Escape");
+
+    // Alt-4 in the Pantry's editor: the log renamed to a note.
+    t.type("4");
+    t.wait_until_still();
+    t.type("i");
+    t.key("Return");
+    t.wait_until_still();
+    t.key("alt+4");
+    t.wait_until_still();
+    t.type("combo07");
+    t.key("Return");
+    EXPECT_TRUE(appears("combo07")) << "Alt-4 did not open Transfer Alt-P Log";
+    keep(t.wait_until_still(), "transfer");
+    t.type(" ");
+    t.key("Escape");
+    t.wait_until_still();
+    t.key("Escape");
+    t.wait_until_still();
+    t.type("6");
+    ASSERT_TRUE(appears("status-of-program"));
+    EXPECT_EQ(read_bytes(dir_ / "status-of-program"), "0\n");
+
+    // The xterm's own setting is back: Alt-P is the eighth bit again.
+    std::this_thread::sleep_for(300ms);
+    t.key("alt+p");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+    EXPECT_EQ(read_bytes(dir_ / "alt-after"), " c3\n") << "the first byte of \"ð\" in UTF-8";
+}
+
 TEST_F(RealTerminals, AStormOfResizesOnAChartPageEndsInThePageForTheLastSize) {
     XTerminal& t = open(Kind::xterm_vt340);
     to_first_chart(t);
@@ -284,8 +359,9 @@ TEST_F(RealTerminals, AStormOfResizesOnAChartPageEndsInThePageForTheLastSize) {
                                std::pair{640, 300}, std::pair{1200, 800}, std::pair{700, 500}, std::pair{960, 640}})
         t.resize(w, h);
     t.resize(1000, 600);
-    // 100 x 30 cells: the image may reach the 25th row now.
-    expect_page_image(t, ImageArea{ImageProtocol::sixel, 800, 500, 25}, "after-resizes");
+    // 100 x 30 cells: the screen centred, 2 rows down and 10 columns in,
+    // and the image may reach its 25th row now.
+    expect_page_image(t, ImageArea{ImageProtocol::sixel, 800, 500, 25, 2, 10}, "after-resizes");
     EXPECT_FALSE(t.wait_for_exit(0ms)) << "still running";
 }
 

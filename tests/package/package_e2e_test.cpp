@@ -32,7 +32,8 @@ TEST(Package, UnpackedItRunsFromAnEmptyDirectoryToTheMenu) {
 
     // Its dependencies were found from the libraries the program links.
     const std::string depends = run_program({"dpkg-deb", "-f", deb, "Depends"}).out;
-    for (const char* lib : {"libc6", "libncursesw6", "libchafa0"})
+    // The terminal's sequences come from terminfo (libtinfo of ncurses).
+    for (const char* lib : {"libc6", "libtinfo6", "libchafa0"})
         EXPECT_NE(depends.find(lib), std::string::npos) << lib << " in " << depends;
 
     ASSERT_EQ(run_program({"dpkg-deb", "-x", deb, root}).status, 0);

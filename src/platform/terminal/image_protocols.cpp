@@ -1,6 +1,7 @@
 // The image query, its answers, and the sequences of the three protocols.
 #include "platform/terminal/image_protocols.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -109,12 +110,17 @@ ImageProtocol protocol_for(const TerminalAnswers& a) {
 
 ImageArea image_area(ImageProtocol protocol, int cell_width, int cell_height, int terminal_rows) {
     const bool scrolls = protocol == ImageProtocol::sixel || protocol == ImageProtocol::iterm2;
-    const int rows = scrolls && terminal_rows <= kScreenRows ? kScreenRows - 1 : kScreenRows;
+    // The screen reaches the terminal's last row only where the terminal
+    // has no more rows than it; a bigger one centres it with rows to spare.
+    const int shown = std::min(kScreenRows, terminal_rows);
+    const int rows = scrolls && terminal_rows <= kScreenRows ? shown - 1 : shown;
     return {protocol, kScreenCols * cell_width, rows * cell_height, rows};
 }
 
 std::string image_sequence(const ImageArea& area, std::string_view image) {
-    std::string out = "\x1b[H";
+    std::string out = area.top == 0 && area.left == 0
+                          ? std::string("\x1b[H")
+                          : "\x1b[" + std::to_string(area.top + 1) + ";" + std::to_string(area.left + 1) + "H";
     switch (area.protocol) {
     case ImageProtocol::none:
         return {};

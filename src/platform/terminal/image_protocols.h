@@ -44,12 +44,14 @@ bool multiplexer_or_console(const char* term, const char* tmux, const char* sty)
 ImageProtocol protocol_for(const TerminalAnswers& answers);
 
 // The area for the text screen: 80 cells of `cell_width` pixels and 25 rows
-// of `cell_height`; 24 rows where sixel or iTerm2 images would scroll a
-// screen of only `terminal_rows` rows when they reach its last one.
+// of `cell_height` (24 on a 24-row terminal); a row fewer where sixel or
+// iTerm2 images would scroll a terminal of only `terminal_rows` rows when
+// they reached its last one. At the terminal's top-left cell: the caller
+// sets where the screen stands.
 ImageArea image_area(ImageProtocol protocol, int cell_width, int cell_height, int terminal_rows);
 
-// Writes `image` (as made for `area`) at the top-left cell without moving
-// what is on the screen; for kitty it replaces the image shown before.
+// Writes `image` (as made for `area`) at the area's top-left cell without
+// moving what is on the screen; for kitty it replaces the image shown before.
 std::string image_sequence(const ImageArea& area, std::string_view image);
 // Takes the image away where clearing the screen does not (kitty).
 std::string image_removal(ImageProtocol protocol);

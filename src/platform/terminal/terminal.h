@@ -16,14 +16,18 @@ namespace dt {
 // How a terminal takes pixel images, if it does.
 enum class ImageProtocol { none, kitty, sixel, iterm2 };
 
-// Where an image goes: the pixels of the text area from the top-left cell,
-// `rows` rows of 80 cells (25, or 24 where the terminal would scroll an
-// image that reached its last row).
+// Where an image goes: the pixels of the text area from the screen's
+// top-left cell (`top`, `left` in the terminal), `rows` rows of 80 cells
+// (25; one fewer where the terminal would scroll an image that reached its
+// last row, or where a 24-row terminal shows 24).
 struct ImageArea {
     ImageProtocol protocol = ImageProtocol::none;
     int width = 0;
     int height = 0;
     int rows = kScreenRows;
+    int top = 0;
+    int left = 0;
+    friend bool operator==(const ImageArea&, const ImageArea&) = default;
 };
 
 // An image for an area in the protocol's form: a whole sixel sequence, or a
