@@ -48,18 +48,19 @@ TEST_P(CommandLine, PrintsWhereItShouldAndEndsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLine,
-    ::testing::Values(
-        CommandLineCase{"Version", {"--version"}, 0, {"dietrak 6.0\n"}, {}, false},
-        CommandLineCase{"Help",
-                        {"--help"},
-                        0,
-                        {"usage: dietrak [--help | --version]", "colorcfg.dat", "DIETRAK_HOME", "XDG_DATA_HOME",
-                         "DIETRAK_GRAPHICS", "Alt-3 .. Alt-9, Alt-0", "Ctrl-C quits", "Exit status"},
-                        {},
-                        false},
-        CommandLineCase{"UnknownOption", {"--colour"}, 2, {}, {"usage: dietrak [--help | --version]"}, true},
-        CommandLineCase{"AFileName", {"NOTES"}, 2, {}, {"usage: dietrak"}, true},
-        CommandLineCase{"HelpAndMore", {"--help", "x"}, 2, {}, {"usage: dietrak"}, true}),
+    ::testing::Values(CommandLineCase{"Version", {"--version"}, 0, {"dietrak 6.0\n"}, {}, false},
+                      CommandLineCase{"Help",
+                                      {"--help"},
+                                      0,
+                                      {"usage: dietrak [--help | --version]", "colorcfg.dat", "DIETRAK_HOME",
+                                       "XDG_DATA_HOME", "DIETRAK_GRAPHICS", "DIETRAK_PALETTE", "NO_COLOR",
+                                       "Alt-3 .. Alt-9, Alt-0", "Ctrl-C quits", "Exit status"},
+                                      {},
+                                      false},
+                      CommandLineCase{
+                          "UnknownOption", {"--colour"}, 2, {}, {"usage: dietrak [--help | --version]"}, true},
+                      CommandLineCase{"AFileName", {"NOTES"}, 2, {}, {"usage: dietrak"}, true},
+                      CommandLineCase{"HelpAndMore", {"--help", "x"}, 2, {}, {"usage: dietrak"}, true}),
     [](const ::testing::TestParamInfo<CommandLineCase>& p) { return std::string(p.param.what); });
 
 TEST(CommandLine, VersionIsExactlyOneLine) {
