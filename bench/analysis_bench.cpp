@@ -9,6 +9,7 @@
 #include "app/shell.h"
 #include "platform/console/format.h"
 #include "platform/terminal/terminal.h"
+#include "support/build_paths.h"
 
 namespace dt {
 namespace {
@@ -25,7 +26,7 @@ public:
 
 void BM_AnalyseAllCandidates(benchmark::State& state) {
     const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(std::filesystem::path(DIETRAK_SOURCE_DIR) / "data");
+    std::filesystem::current_path(std::filesystem::path(dt::test::source_dir()) / "data");
     NullTerminal term;
     FakeClock clock;
     Runtime rt(term, clock);

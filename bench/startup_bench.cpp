@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -37,7 +38,7 @@ Run runOnce(const fs::path& dir) {
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(127);
         ::setenv("TERM", "xterm-256color", 1);
-        ::execl(DIETRAK_BINARY, DIETRAK_BINARY, static_cast<char*>(nullptr));
+        ::execl(dt::test::program_path().c_str(), dt::test::program_path().c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     std::string seen;
@@ -114,7 +115,7 @@ double firstChartPage(const fs::path& dir, bool answer) {
         ::unsetenv("TMUX");
         ::unsetenv("STY");
         ::unsetenv("DIETRAK_GRAPHICS");
-        ::execl(DIETRAK_BINARY, DIETRAK_BINARY, static_cast<char*>(nullptr));
+        ::execl(dt::test::program_path().c_str(), dt::test::program_path().c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     std::string seen;

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs every fuzz target of build-fuzz/ for a bounded time, each from its
+# Builds the fuzz preset into build-fuzz/, then runs every fuzz target for a bounded time, each from its
 # seed corpus (fuzz/corpus/<target>/), in a throw-away directory where HOME,
 # SHELL and the printer command are harmless stand-ins. Prints executions
 # and findings per target; a finding (crash, hang, leak, sanitizer report)
@@ -8,20 +8,12 @@
 #   FUZZ_TARGETS  the targets to run (default: all that are built)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${FUZZ_BUILD:-build-fuzz}
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
+build="$root/build-fuzz"
+cd "$root"
 seconds=${FUZZ_SECONDS:-60}
 
-# The newest clang there is: C++20 ranges with libstdc++ 12 need clang 15 or
-# later.
-pick_clang() {
-    for v in 19 18 17 16 15; do
-        if command -v "clang++-$v" >/dev/null; then echo "clang++-$v"; return; fi
-    done
-    echo clang++
-}
-[ -f "$build/build.ninja" ] || CXX=$(pick_clang) cmake -S "$root/fuzz" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${JOBS:-$(nproc)}"
 targets=${FUZZ_TARGETS:-$(cd "$build" && ls -- *_fuzz)}
 
 # A tmpfs where there is one: the targets save files, and fsync costs

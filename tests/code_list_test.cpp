@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "food/food_table.h"
+#include "support/build_paths.h"
 
 namespace dt {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 // Rows of tests/data/code_list.md: "| row | "text" |", texts unquoted; a row
 // whose text is not quoted (the rule, described in words) is left out.
 std::map<int, std::string> referenceRows() {
-    std::ifstream in(DIETRAK_SOURCE_DIR "/tests/data/code_list.md");
+    std::ifstream in(test::source_dir() + "/tests/data/code_list.md");
     EXPECT_TRUE(in) << "cannot open the code list reference";
     std::map<int, std::string> rows;
     for (std::string line; std::getline(in, line);) {

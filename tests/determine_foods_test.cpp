@@ -35,11 +35,10 @@ protected:
 TEST_F(DetermineFoods, TwoFoodsShowFirstSecondAndThirdFoodLines) {
     enter("len", "rib");
     ASSERT_TRUE(run().script_ended);
-    EXPECT_EQ(h.cells(kFirstFoodRow, 2, 76),
-              " lentils           l    4.0  6.5  172   1  0.05    .3/.1/.1   0      3    6 ")
-        << h.dump();
-    EXPECT_EQ(h.cells(kSecondFoodRow, 2, 76),
-              " rice brown        g   10.0  4.5  402   2  0.04    .2/.1/.1   0      8    7 ");
+    test::expect_text(h, kFirstFoodRow, 2,
+                      " lentils           l    4.0  6.5  172   1  0.05    .3/.1/.1   0      3    6 ");
+    test::expect_text(h, kSecondFoodRow, 2,
+                      " rice brown        g   10.0  4.5  402   2  0.04    .2/.1/.1   0      8    7 ");
     // All 93 candidates went by, paced by the half-second pause.
     EXPECT_EQ(h.clock.pauses, 93);
     // The listing ends with lamb, one blank row, then the prompt on the bottom row.
@@ -49,7 +48,7 @@ TEST_F(DetermineFoods, TwoFoodsShowFirstSecondAndThirdFoodLines) {
   SPACE BAR:RE-ENTER  ESC:END |
 )");
     // The column header stands over the values: "CAL" over the calories.
-    EXPECT_EQ(h.cells(0, 36, 3), "CAL");
+    test::expect_text(h, 0, 36, "CAL");
 }
 
 TEST_F(DetermineFoods, CandidateLineForTunaAfterLentilsAndBrownRice) {
@@ -57,8 +56,8 @@ TEST_F(DetermineFoods, CandidateLineForTunaAfterLentilsAndBrownRice) {
     openResultScreen(h.rt);
     openChoicesWindow(h.rt, false);
     showChoiceLine(h.rt, candidateLine(len, rib, runningTotals(len, rib), *findByCode("tun")));
-    EXPECT_EQ(h.cells(kThirdTop + 1, 2, 76),
-              " tuna              m   29.0  6.0  573  10  0.16 2.9/2.9/1.7  17    362    7 ");
+    test::expect_text(h, kThirdTop + 1, 2,
+                      " tuna              m   29.0  6.0  573  10  0.16 2.9/2.9/1.7  17    362    7 ");
     EXPECT_EQ(h.screen().at(kThirdTop + 2, 2).ch, U' ');
 }
 
@@ -85,7 +84,7 @@ TEST_F(DetermineFoods, FourteenLinesFillWindowThenItScrolls) {
     enter("tun", "sal", {"m", "d", "l", "g", "n", "s"});
     h.term.early_check(
         [&] {
-            EXPECT_EQ(h.cells(kThirdTop, 2, 17), " egg white       ") << h.dump();
+            test::expect_text(h, kThirdTop, 2, " egg white       ");
             test::expect_region(h, kThirdTop + 13, 2, R"(
  brewers yeast   |
                                                                             |
@@ -94,17 +93,16 @@ TEST_F(DetermineFoods, FourteenLinesFillWindowThenItScrolls) {
         81);
     ASSERT_TRUE(run().script_ended);
     // After the walk the prompt takes the bottom row after one blank row.
-    EXPECT_EQ(h.cells(kThirdTop, 2, 17), " wheat germ      ") << h.dump();
+    test::expect_text(h, kThirdTop, 2, " wheat germ      ");
 }
 
 TEST_F(DetermineFoods, OneFoodModeUsesSecondChoicesWindow) {
     enter("", "len", {"m", "d", "l", "g", "v", "s"});
     ASSERT_TRUE(run().script_ended);
     // The entered food replaces the blank record's line in the First Food window.
-    EXPECT_EQ(h.cells(kFirstFoodRow, 2, 75),
-              " lentils           l    4.0  6.5  173   1  0.05    .3/.1/.1   0      3    6")
-        << h.dump();
-    EXPECT_EQ(h.cells(kSecondChoicesTop - 1, 5, 20), " Second Food Choices");
+    test::expect_text(h, kFirstFoodRow, 2,
+                      " lentils           l    4.0  6.5  173   1  0.05    .3/.1/.1   0      3    6");
+    test::expect_text(h, kSecondChoicesTop - 1, 5, " Second Food Choices");
     // Lentils with egg white as the second food: the two-food PRO EF, and
     // no pair credit, since lentils alone are not complementary (6.5).
     test::expect_region(h, kSecondChoicesTop, 2, R"(
@@ -117,7 +115,8 @@ TEST_F(DetermineFoods, BothEntriesEmptyShowBlankRecordThenPromptReplacesIt) {
     enter("", "");
     h.term.then([&] {});
     ASSERT_TRUE(run().script_ended);
-    EXPECT_EQ(h.cells(kFirstFoodRow, 2, 76), "  SPACE BAR:RE-ENTER  ESC:END" + std::string(47, ' ')) << h.dump();
+    test::expect_region(h, kFirstFoodRow, 2,
+                        "  SPACE BAR:RE-ENTER  ESC:END                                               |");
     EXPECT_EQ(h.clock.pauses, 0);
 }
 
@@ -126,15 +125,15 @@ TEST_F(DetermineFoods, BlankRecordLineBeforeThePrompt) {
     startUp(fresh.rt);
     openResultScreen(fresh.rt);
     showFirstFoodLine(fresh.rt, firstFoodLine(*findByCode("")));
-    EXPECT_EQ(fresh.cells(kFirstFoodRow, 2, 76),
-              "                        0.0  0.0    1   0  0.00               0      0    0 ");
+    test::expect_text(fresh, kFirstFoodRow, 2,
+                      "                        0.0  0.0    1   0  0.00               0      0    0 ");
 }
 
 TEST_F(DetermineFoods, FatShareOnRoundingTie) {
     enter("asp", "cla", {"m", "d", "l", "g", "v", "s"});
     ASSERT_TRUE(run().script_ended);
     // 1.8 + 11 and the pair credit of 1 (PRO EF 4.5, groups v and m).
-    EXPECT_EQ(h.cells(kSecondFoodRow, 2, 47), " clams             m   13.8  4.5  120   1  0.08");
+    test::expect_text(h, kSecondFoodRow, 2, " clams             m   13.8  4.5  120   1  0.08");
 }
 
 TEST_F(DetermineFoods, CodesAreLowerCasedNotTrimmed) {
@@ -153,14 +152,14 @@ TEST_F(DetermineFoods, CodesAreLowerCasedNotTrimmed) {
         startUp(t.rt);
         t.term.type(c.typed).type("\n");
         t.run([&] { determineFoods(t.rt); });
-        EXPECT_EQ(t.cells(1, 2 + 16, static_cast<int>(c.shown.size())), c.shown) << c.typed << "\n" << t.dump();
+        SCOPED_TRACE(c.typed);
+        test::expect_text(t, 1, 2 + 16, c.shown);
         // A code that finds nothing ends the entry: no second prompt, the
         // closing prompt below the entry line.
-        const std::string row2 = t.cells(2, 2, 30);
         if (c.found)
-            EXPECT_EQ(t.cells(1, 42, 13), "Enter Food 2:") << c.typed;
+            test::expect_text(t, 1, 42, "Enter Food 2:");
         else
-            EXPECT_EQ(row2, "  SPACE BAR:RE-ENTER  ESC:END ") << c.typed << "\n" << t.dump();
+            test::expect_text(t, 2, 2, "  SPACE BAR:RE-ENTER  ESC:END ");
     }
 }
 
@@ -168,9 +167,9 @@ TEST_F(DetermineFoods, EscDuringWalkReturnsToEmptyEntryScreenWithoutPrompt) {
     enter("tun", "sal");
     h.term.early(key::kEsc, 5);
     h.term.then([&] {
-        EXPECT_EQ(h.cells(1, 3, 13), "Enter Food 1:") << h.dump();
-        EXPECT_EQ(h.cells(1, 42, 13), std::string(13, ' '));
-        EXPECT_EQ(h.cells(8, 0, 7), " FISH: ");  // the code list is in front again
+        test::expect_text(h, 1, 3, "Enter Food 1:");
+        test::expect_text(h, 1, 42, std::string(13, ' '));
+        test::expect_text(h, 8, 0, " FISH: ");  // the code list is in front again
     });
     ASSERT_TRUE(run().script_ended);
     EXPECT_EQ(h.clock.pauses, 5);
@@ -183,7 +182,7 @@ TEST_F(DetermineFoods, OtherKeysDuringWalkAreDroppedAndCtrlSPauses) {
     h.term.early('q', 0);  // the key that resumes is consumed
     ASSERT_TRUE(run().script_ended);
     EXPECT_EQ(h.clock.pauses, 11);
-    EXPECT_EQ(h.cells(kThirdTop + 13, 2, 29), "  SPACE BAR:RE-ENTER  ESC:END");
+    test::expect_text(h, kThirdTop + 13, 2, "  SPACE BAR:RE-ENTER  ESC:END");
 }
 
 TEST_F(DetermineFoods, PromptKeysReenterOrLeave) {

@@ -139,7 +139,7 @@ TEST_F(Editor, UnderAHeadingInWindow20) {
     h.rt.write_text("heading line one");
     h.rt.open_window(20, kMain, 0, "", 4, 1, 19, 78);
     h.term.then([&] {
-        EXPECT_EQ(h.cells(1, 1, 16), "heading line one") << h.dump();
+        test::expect_text(h, 1, 1, "heading line one");
         test::expect_region(h, 4, 1, R"(
  /home/user/FOODS/DIET|
 first|
@@ -149,7 +149,7 @@ first|
 F1:Help|
 ESC:End Only|
 )");
-        EXPECT_EQ(h.cells(22, 1, 4), "A-F9");
+        test::expect_text(h, 22, 1, "A-F9");
     });
     h.term.keys({key::kEsc});
     edit("first\n");
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Editor, InsertModeIsKeptInTheSettings) {
     h.term.keys({key::kIns});
-    h.term.then([&] { EXPECT_EQ(h.cells(kHeaderRow, 75, 3), "Ovr") << h.dump(); });
+    h.term.then([&] { test::expect_text(h, kHeaderRow, 75, "Ovr"); });
     h.term.keys({key::F(10)});
     edit("x");
     EXPECT_FALSE(h.rt.settings().insert_mode);
@@ -320,10 +320,10 @@ TEST_P(EditorSearchAndGoto, MoveTheCursor) {
     h.term.type(c.typed);
     if (c.close != 0) h.term.keys({c.close});
     h.term.then([&] {
-        std::string row = h.cells(kStatusRow, 1, 78);
-        row.erase(row.find_last_not_of(' ') + 1);
-        EXPECT_EQ(row, c.note.empty() ? "F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save" : c.note)
-            << c.what;
+        SCOPED_TRACE(c.what);
+        test::expect_text(
+            h, kStatusRow, 1,
+            pad(c.note.empty() ? "F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save" : c.note));
     });
     h.term.keys({key::F(10)});
     const EditResult r = edit("one salt two Salt three\nfour\nsalt five\n");
@@ -360,7 +360,7 @@ TEST_F(Editor, SearchRepeatsAndKeepsTheLastText) {
     h.term.keys({F3}).type("salt\n");
     h.term.keys({F3, key::kEnter});
     h.term.keys({F3});
-    h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 25), "Search for (Enter: salt):") << h.dump(); });
+    h.term.then([&] { test::expect_text(h, kStatusRow, 1, "Search for (Enter: salt):"); });
     h.term.keys({F3, key::F(10)});
     EXPECT_EQ(edit("one salt two Salt three\nfour\nsalt five\n").position, 29);
     EXPECT_EQ(h.rt.settings().last_search, "salt");
@@ -389,12 +389,12 @@ TEST_F(Editor, CodePage437FileRoundTripsAndRefusesWhatItCannotHold) {
         "20   \r\nCr\x8Ame br\x96l\x82"
         "e \xF8\r\n"s;  // Crème brûlée °
     h.term.then([&] {
-        EXPECT_EQ(h.cells(kTextTop + 1, 1, 15), "Crème brûlée ° ") << h.dump();
+        test::expect_text(h, kTextTop + 1, 1, "Crème brûlée ° ");
         EXPECT_NE(h.cells(kHeaderRow, 1, 78).find("CP437"), std::string::npos);
     });
     h.term.keys({D, key::kEnd}).type("€");
     h.term.then([&] {
-        EXPECT_TRUE(h.cells(kStatusRow, 1, 78).starts_with("Refused: this file is in code page 437")) << h.dump();
+        test::expect_text(h, kStatusRow, 1, "Refused: this file is in code page 437");
         EXPECT_EQ(h.attr(kStatusRow, 1), 0x71);
     });
     h.term.type("ñß");
@@ -412,7 +412,7 @@ TEST_F(Editor, Utf8FileWithMultibyteCharacters) {
     const std::string text = "naïve café 😀 ok\n";
     h.term.then([&] {
         // The emoji takes two cells in a terminal: a placeholder keeps the grid.
-        EXPECT_EQ(h.cells(kTextTop, 1, 16), "naïve café \uFFFD ok ") << h.dump();
+        test::expect_text(h, kTextTop, 1, "naïve café \uFFFD ok ");
     });
     h.term.keys({key::kEnd}).type("€ü");
     h.term.keys({key::F(10)});
@@ -422,7 +422,7 @@ TEST_F(Editor, Utf8FileWithMultibyteCharacters) {
 }
 
 TEST_F(Editor, ControlCharactersShowAsPlaceholders) {
-    h.term.then([&] { EXPECT_EQ(h.cells(kTextTop, 1, 6), "a\uFFFDb\uFFFDc ") << h.dump(); });
+    h.term.then([&] { test::expect_text(h, kTextTop, 1, "a\uFFFDb\uFFFDc "); });
     h.term.keys({key::kEsc});
     edit(
         "a\0b\x01"
@@ -435,15 +435,15 @@ TEST_F(Editor, LongLineScrollsSideways) {
     h.term.keys({key::kEnd});
     h.term.then([&] {
         // The cursor stands after the last character, in the last column.
-        EXPECT_EQ(textRow(0), line.substr(23) + " ") << h.dump();
-        EXPECT_EQ(textRow(1), pad(""));  // the whole text scrolls, not only the cursor's line
+        test::expect_text(h, kTextTop, 1, line.substr(23) + " ");
+        test::expect_text(h, kTextTop + 1, 1, pad(""));  // the whole text scrolls, not only the cursor's line
         EXPECT_EQ(h.term.cursor().col, 78);
         EXPECT_TRUE(h.cells(kHeaderRow, 1, 78).ends_with("Line 1/3  Col 101  Ins "));
     });
     h.term.keys({key::kHome});
     h.term.then([&] {
-        EXPECT_EQ(textRow(0), line.substr(0, 78)) << h.dump();
-        EXPECT_EQ(textRow(1), pad("next"));
+        test::expect_text(h, kTextTop, 1, line.substr(0, 78));
+        test::expect_text(h, kTextTop + 1, 1, pad("next"));
     });
     h.term.keys({key::kEsc});
     edit(line + "\nnext\n");
@@ -452,7 +452,7 @@ TEST_F(Editor, LongLineScrollsSideways) {
 TEST_F(Editor, TabsInTheTextShowAsBlanksToTheNextStop) {
     h.term.keys({R, R});
     h.term.then([&] {
-        EXPECT_EQ(textRow(0).substr(0, 20), "a       b       c   ") << h.dump();
+        test::expect_text(h, kTextTop, 1, "a       b       c   ");
         EXPECT_EQ(h.term.cursor().col, 1 + 8);
     });
     h.term.keys({D});
@@ -557,12 +557,12 @@ TEST_F(Editor, ErrorInTheHookGoesToTheFileErrorHookAndTheEditorGoesOn) {
     });
     h.term.keys({key::kEnd, key::alt(key::F(6))});
     h.term.then([&] {
-        EXPECT_EQ(textRow(0), pad("some text")) << h.dump();
-        EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad("Error 7003 with nodir/x"));
+        test::expect_text(h, kTextTop, 1, pad("some text"));
+        test::expect_text(h, kStatusRow, 1, pad("Error 7003 with nodir/x"));
         failing.clear();
     });
     h.term.keys({key::alt(key::F(6))});
-    h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad("Error 7003")) << h.dump(); });
+    h.term.then([&] { test::expect_text(h, kStatusRow, 1, pad("Error 7003")); });
     h.term.type("!").keys({key::F(10)});
     const EditResult r = edit("some text");
     ASSERT_EQ(errors.size(), 2u);
@@ -581,8 +581,8 @@ TEST_F(Editor, ScreenIsRepaintedAfterTheHook) {
     });
     h.term.keys({key::alt(key::F(9))});
     h.term.then([&] {
-        EXPECT_EQ(textRow(0), pad("kept")) << h.dump();
-        EXPECT_EQ(h.cells(kBarTop, 1, 4), "A-F3");
+        test::expect_text(h, kTextTop, 1, pad("kept"));
+        test::expect_text(h, kBarTop, 1, "A-F3");
     });
     h.term.keys({key::kEsc});
     edit("kept");
@@ -592,7 +592,7 @@ TEST_F(Editor, AltPStillOpensTheEchoDialog) {
     h.term.keys({key::alt('p')});
     h.term.then([&] { EXPECT_NE(h.row(9).find("PRINTER LOG"), std::string::npos) << h.dump(); });
     h.term.keys({key::kEsc});
-    h.term.then([&] { EXPECT_EQ(textRow(0), pad("text")) << h.dump(); });
+    h.term.then([&] { test::expect_text(h, kTextTop, 1, pad("text")); });
     h.term.keys({'x', key::F(10)});
     EXPECT_EQ(edit("text").text, "xtext");
 }
@@ -600,7 +600,7 @@ TEST_F(Editor, AltPStillOpensTheEchoDialog) {
 TEST_F(Editor, F1ShowsTheHelpFile) {
     h.term.keys({key::F(1)});
     h.term.then([&] {
-        EXPECT_EQ(h.cells(kHeaderRow, 1, 16), " Help: food.hlp ") << h.dump();
+        test::expect_text(h, kHeaderRow, 1, " Help: food.hlp ");
         bool keys_listed = false;
         for (int r = 2; r < 23; ++r) keys_listed = keys_listed || h.row(r).find("Ctrl-Home") != std::string::npos;
         EXPECT_TRUE(keys_listed);
@@ -609,7 +609,7 @@ TEST_F(Editor, F1ShowsTheHelpFile) {
     h.term.keys({key::kPgDn});
     h.term.then([&] { EXPECT_EQ(h.row(2).find("THE PANTRY EDITOR: KEYS"), std::string::npos) << h.dump(); });
     h.term.keys({key::kEsc});
-    h.term.then([&] { EXPECT_EQ(textRow(0), pad("my text")) << h.dump(); });
+    h.term.then([&] { test::expect_text(h, kTextTop, 1, pad("my text")); });
     h.term.keys({key::F(10)});
     EXPECT_EQ(edit("my text").status, 0);
 }
@@ -632,8 +632,8 @@ TEST_F(Editor, MissingHelpFileIsAFileErrorAndANote) {
     h.rt.set_file_error_hook([&](int n, const std::string& name) { errors.emplace_back(n, name); });
     h.term.keys({key::F(1)});
     h.term.then([&] {
-        EXPECT_EQ(h.cells(kStatusRow, 1, 52), "No help: the help file food.hlp cannot be read      ") << h.dump();
-        EXPECT_EQ(textRow(0), pad("my text"));
+        test::expect_text(h, kStatusRow, 1, "No help: the help file food.hlp cannot be read      ");
+        test::expect_text(h, kTextTop, 1, pad("my text"));
     });
     h.term.keys({key::kEsc});
     edit("my text");
@@ -701,11 +701,10 @@ TEST_F(Editor, AFailedSaveKeepsTheTextAndTheCursor) {
     h.rt.set_file_error_hook([&](int n, const std::string& name) { errors.emplace_back(n, name); });
     h.term.keys({key::kEnd}).type("!").keys({key::F(10)});
     h.term.then([&] {
-        EXPECT_EQ(h.cells(kStatusRow, 1, 78),
-                  pad("Not saved (F10 tries again, Esc leaves): Error 7039 with /full/disk/DIET"))
-            << h.dump();
-        EXPECT_EQ(textRow(0), pad("some text!"));
-        EXPECT_EQ(h.cells(kHeaderRow, 48, 31), "Line 1/1  Col 11  Ins  Changed ") << h.dump();
+        test::expect_text(h, kStatusRow, 1,
+                          pad("Not saved (F10 tries again, Esc leaves): Error 7039 with /full/disk/DIET"));
+        test::expect_text(h, kTextTop, 1, pad("some text!"));
+        test::expect_text(h, kHeaderRow, 48, "Line 1/1  Col 11  Ins  Changed ");
     });
     h.term.keys({key::F(10)});
     const EditResult r = edit("some text");
@@ -726,7 +725,7 @@ TEST_F(Editor, ASaveInPlaceSaysWhyBeforeTheEditorEnds) {
     for (const auto& [method, shown] : cases) {
         req.save = [&](TextPieces, int) { return method; };
         h.term.keys({key::F(10)});
-        h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad(shown)) << h.dump(); });
+        h.term.then([&] { test::expect_text(h, kStatusRow, 1, pad(shown)); });
         h.term.keys({' '});
         EXPECT_EQ(edit("text").status, 0) << shown;
     }
@@ -742,7 +741,7 @@ TEST_F(Editor, AReadOnlyFileIsNeverSavedAndEscLeaves) {
     h.term.then(
         [&] { EXPECT_NE(h.cells(kHeaderRow, 1, 78).find("read only  Line 1/1"), std::string::npos) << h.dump(); });
     h.term.type("x").keys({key::F(10)});
-    h.term.then([&] { EXPECT_EQ(h.cells(kStatusRow, 1, 78), pad("not saved: protected")) << h.dump(); });
+    h.term.then([&] { test::expect_text(h, kStatusRow, 1, pad("not saved: protected")); });
     h.term.keys({key::kEsc});
     const EditResult r = edit("text");
     EXPECT_FALSE(saved);
@@ -760,8 +759,8 @@ TEST_F(Editor, UnchangedTextWritesNothingOnASignal) {
 TEST_F(Editor, SmallWindowGivesUpTheBarsButStillEdits) {
     h.rt.open_window(30, kMain, 0, "", 10, 10, 4, 30);
     h.term.then([&] {
-        EXPECT_EQ(h.cells(10, 10, 30), pad("line one", 30)) << h.dump();
-        EXPECT_EQ(h.cells(13, 10, 7), "F1:Help");
+        test::expect_text(h, 10, 10, pad("line one", 30));
+        test::expect_text(h, 13, 10, "F1:Help");
     });
     h.term.keys({key::F(3)}).type("two\n").keys({'X', key::F(10)});
     EXPECT_EQ(edit("line one\nline two\n").text, "line one\nline Xtwo\n");

@@ -4,6 +4,7 @@
 
 #include "platform/files/errors.h"
 #include "support/harness.h"
+#include "support/screen_region.h"
 
 namespace dt {
 namespace {
@@ -17,7 +18,7 @@ TEST(Entry, ReturnToDosEndsWithZeroAndKeepsSettings) {
     EXPECT_EQ(runProgram(term, clock), 0);
     EXPECT_TRUE(dir.exists("food52.cfg"));
     // The farewell screen is what the terminal was last shown.
-    EXPECT_EQ(test::cells_text(term.screen(), 11, 30, 17), "HAVE A GREAT DAY!");
+    test::expect_text(term, 11, 30, "HAVE A GREAT DAY!");
 }
 
 TEST(Entry, MissingConfigurationEndsWithOne) {

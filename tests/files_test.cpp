@@ -437,58 +437,71 @@ TEST(SafeSave, AMovedDirectoryTakesTheSaveWithIt) {
     EXPECT_THAT(list_dir(dir / "moved"), ElementsAre("notes"));
 }
 
-// A directory that takes no new file: the save overwrites the file itself
-// and says so. Root ignores permission bits, so the child becomes nobody.
-TEST(SafeSave, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
+// A directory that takes no new file and gives up none: read only for an
+// ordinary user. Root ignores permission bits, so under root it is left
+// 0755 and the check runs in a child that has become nobody.
+class ReadOnlyDirectory : public ::testing::Test {
+protected:
+    ReadOnlyDirectory() { chmod(dir.path().c_str(), 0755); }
+
+    // A file that everyone may write, so that only the directory is in the way.
+    void add(const std::string& name, const std::string& bytes) const {
+        write_bytes(dir / name, bytes);
+        chmod((dir / name).c_str(), 0666);
+    }
+
+    // Closes the directory and runs `check` as an ordinary user; it passes
+    // when `check` returns true.
+    void expect_as_user(const std::function<bool()>& check) const {
+        if (geteuid() != 0) chmod(dir.path().c_str(), 0555);
+        EXPECT_EXIT(
+            {
+                if (!test::drop_root()) _exit(2);
+                _exit(check() ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
     TempDir dir;
-    chmod(dir.path().c_str(), 0755);
-    write_bytes(dir / "notes", "old old old\n");
-    chmod((dir / "notes").c_str(), 0666);
-    if (geteuid() != 0) chmod(dir.path().c_str(), 0555);
-    EXPECT_EXIT(
-        {
-            if (!test::drop_root()) _exit(2);
-            Files files;
-            files.open_write(FileSym::datafile, dir / "notes");
-            files.write(FileSym::datafile, "new\n");
-            files.close_file(FileSym::datafile);
-            _exit(files.wrote_in_place(FileSym::datafile) ? 0 : 3);
-        },
-        ::testing::ExitedWithCode(0), "");
+};
+
+// The save overwrites the file itself and says so.
+TEST_F(ReadOnlyDirectory, ASaveWritesInPlace) {
+    add("notes", "old old old\n");
+    expect_as_user([&] {
+        Files files;
+        files.open_write(FileSym::datafile, dir / "notes");
+        files.write(FileSym::datafile, "new\n");
+        files.close_file(FileSym::datafile);
+        return files.wrote_in_place(FileSym::datafile);
+    });
     EXPECT_EQ(read_bytes(dir / "notes"), "new\n") << "the old, longer text is cut off";
     EXPECT_THAT(list_dir(dir.path()), ElementsAre("notes"));
 }
 
-TEST(SafeSave, InPlaceDiscardLeavesTheFileAlone) {
-    TempDir dir;
-    chmod(dir.path().c_str(), 0755);
-    write_bytes(dir / "notes", "precious\n");
-    chmod((dir / "notes").c_str(), 0666);
-    if (geteuid() != 0) chmod(dir.path().c_str(), 0555);
-    EXPECT_EXIT(
-        {
-            if (!test::drop_root()) _exit(2);
-            Files files;
-            files.open_write(FileSym::datafile, dir / "notes");
-            files.write(FileSym::datafile, "junk");
-            files.discard_file(FileSym::datafile);
-            _exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+TEST_F(ReadOnlyDirectory, AnInPlaceDiscardLeavesTheFileAlone) {
+    add("notes", "precious\n");
+    expect_as_user([&] {
+        Files files;
+        files.open_write(FileSym::datafile, dir / "notes");
+        files.write(FileSym::datafile, "junk");
+        files.discard_file(FileSym::datafile);
+        return true;
+    });
     EXPECT_EQ(read_bytes(dir / "notes"), "precious\n");
 }
 
-TEST(SafeSave, ANewFileInADirectoryThatTakesNoneIsAccessDenied) {
-    TempDir dir;
-    chmod(dir.path().c_str(), 0755);
-    if (geteuid() != 0) chmod(dir.path().c_str(), 0555);
-    EXPECT_EXIT(
-        {
-            if (!test::drop_root()) _exit(2);
-            Files files;
-            _exit(test::raised_error([&] { files.open_write(FileSym::datafile, dir / "new"); }) == 7005 ? 0 : 3);
-        },
-        ::testing::ExitedWithCode(0), "");
+TEST_F(ReadOnlyDirectory, ANewFileIsAccessDenied) {
+    expect_as_user([&] {
+        Files files;
+        return test::raised_error([&] { files.open_write(FileSym::datafile, dir / "new"); }) == 7005;
+    });
+}
+
+TEST_F(ReadOnlyDirectory, DeletingAFileIsAccessDenied) {
+    add("keep", "x");
+    expect_as_user([&] { return test::raised_error([&] { delete_file(dir / "keep"); }) == 7005; });
+    EXPECT_TRUE(file_exists(dir / "keep"));
 }
 
 // An ordinary user saving a file that someone else owns in a shared
@@ -1082,20 +1095,6 @@ TEST(DeleteFile, RemovesALinkAndNotWhatItPointsTo) {
     symlink("target", (dir / "link").c_str());
     delete_file(dir / "link");
     EXPECT_THAT(list_dir(dir.path()), ElementsAre("target"));
-}
-
-TEST(DeleteFile, AProtectedFileIsAccessDenied) {
-    TempDir dir;
-    chmod(dir.path().c_str(), 0755);
-    write_bytes(dir / "keep", "x");
-    if (geteuid() != 0) chmod(dir.path().c_str(), 0555);
-    EXPECT_EXIT(
-        {
-            if (!test::drop_root()) _exit(2);
-            _exit(test::raised_error([&] { delete_file(dir / "keep"); }) == 7005 ? 0 : 3);
-        },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_TRUE(file_exists(dir / "keep"));
 }
 
 struct ExistsCase {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
+
 namespace dt {
 
 void PrintTo(const FoodRecord& f, std::ostream* os) {
@@ -117,7 +119,7 @@ const std::map<std::string, double FoodRecord::*> kNumberColumns{
 };
 
 TEST(FoodTableData, EveryCellMatchesTheReferenceTables) {
-    const auto tables = readTables(DIETRAK_SOURCE_DIR "/tests/data/food_tables.md");
+    const auto tables = readTables(test::source_dir() + "/tests/data/food_tables.md");
     ASSERT_EQ(tables.size(), 2u);
 
     std::set<std::string> columnsSeen;

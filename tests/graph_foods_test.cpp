@@ -7,6 +7,7 @@
 #include "platform/files/errors.h"
 #include "support/harness.h"
 #include "support/raised.h"
+#include "support/screen_region.h"
 
 namespace dt {
 namespace {
@@ -150,8 +151,9 @@ TEST_F(GraphFoods, OnePagePerCandidateThenThePromptInWindow12) {
         h.term.then([&, name] {
             // "  With:  " stands in cell (22, 7), the names after it.
             const std::string with = "  With:  " + std::string(name) + "   tuna   salmon";
-            EXPECT_EQ(h.cells(22, 7, static_cast<int>(with.size())), with) << page << "\n" << h.dump();
-            EXPECT_EQ(h.cells(24, 7, 48), "  PRESS 'e' TO END; ENTER KEY TO CONTINUE GRAPHS");
+            SCOPED_TRACE(page);
+            test::expect_text(h, 22, 7, with);
+            test::expect_text(h, 24, 7, "  PRESS 'e' TO END; ENTER KEY TO CONTINUE GRAPHS");
             // The adapter's number stands on the first page only.
             EXPECT_EQ(h.cells(0, 0, 1) == "9", page == 0) << page;
             EXPECT_FALSE(h.term.cursor().visible) << "no cursor on a chart page, " << page;
@@ -162,14 +164,12 @@ TEST_F(GraphFoods, OnePagePerCandidateThenThePromptInWindow12) {
     h.term.then([&] {
         // Back in text as before graphics: windows 8, 7 and 12 blank in
         // attribute 7 over the code list, the prompt in window 12.
-        EXPECT_EQ(h.cells(1, 41, 29), "  SPACE BAR:RE-ENTER  ESC:END") << h.dump();
-        EXPECT_EQ(h.attr(1, 41), 7);
+        test::expect_text(h, 1, 41, "  SPACE BAR:RE-ENTER  ESC:END", 7);
         for (int r = 1; r <= 5; ++r) {
-            EXPECT_EQ(h.cells(r, 2, 37), std::string(37, ' ')) << r;
-            EXPECT_EQ(h.attr(r, 2), 7) << r;
+            SCOPED_TRACE(r);
+            test::expect_text(h, r, 2, std::string(37, ' '), 7);
         }
-        EXPECT_EQ(h.cells(8, 0, 80), std::string(80, ' '));
-        EXPECT_EQ(h.attr(8, 0), 7);
+        test::expect_text(h, 8, 0, std::string(80, ' '), 7);
         EXPECT_TRUE(h.term.cursor().visible);
     });
     h.run([&] { graphFoods(h.rt); });
@@ -193,7 +193,7 @@ TEST_F(GraphFoods, PagesAsImagesWhereTheTerminalShowsThem) {
     }
     h.term.then([&] {
         EXPECT_EQ(h.term.images_removed, 1);
-        EXPECT_EQ(h.cells(1, 41, 29), "  SPACE BAR:RE-ENTER  ESC:END") << h.dump();
+        test::expect_text(h, 1, 41, "  SPACE BAR:RE-ENTER  ESC:END");
     });
     h.run([&] { graphFoods(h.rt); });
     EXPECT_TRUE(h.term.script_done());
@@ -212,7 +212,7 @@ TEST_F(GraphFoods, PagesInAsciiWhereTheTerminalShowsNoUnicode) {
                 if (ch != U' ') ++drawn;
             }
         EXPECT_GT(drawn, 200) << "the bars are drawn in characters\n" << h.dump();
-        EXPECT_EQ(h.cells(24, 7, 48), "  PRESS 'e' TO END; ENTER KEY TO CONTINUE GRAPHS");
+        test::expect_text(h, 24, 7, "  PRESS 'e' TO END; ENTER KEY TO CONTINUE GRAPHS");
     });
     h.term.keys({'e'});
     h.run([&] { graphFoods(h.rt); });
@@ -222,8 +222,8 @@ TEST_F(GraphFoods, EOnAPageStartsANewEntry) {
     enter("tun", "sal");
     h.term.keys({' ', 'E'});
     h.term.then([&] {
-        EXPECT_EQ(h.cells(1, 3, 13), "Enter Food 1:") << h.dump();
-        EXPECT_EQ(h.cells(6, 0, 14), "   Type foods ");
+        test::expect_text(h, 1, 3, "Enter Food 1:");
+        test::expect_text(h, 6, 0, "   Type foods ");
     });
     h.run([&] { graphFoods(h.rt); });
     EXPECT_TRUE(h.term.script_done());
@@ -231,7 +231,7 @@ TEST_F(GraphFoods, EOnAPageStartsANewEntry) {
 
 TEST_F(GraphFoods, EmptySecondFoodGivesPromptWithoutGraphics) {
     enter("tun", "");
-    h.term.then([&] { EXPECT_EQ(h.cells(1, 41, 29), "  SPACE BAR:RE-ENTER  ESC:END") << h.dump(); });
+    h.term.then([&] { test::expect_text(h, 1, 41, "  SPACE BAR:RE-ENTER  ESC:END"); });
     h.term.keys({key::kEsc});
     bool left = false;
     h.run([&] {
@@ -247,7 +247,7 @@ TEST_F(GraphFoods, EmptySecondFoodGivesPromptWithoutGraphics) {
 TEST_F(GraphFoods, UnknownCodeGivesPromptInEntryWindow) {
     h.term.type("zzz\n");
     // The prompt clears the entry window it lands in.
-    h.term.then([&] { EXPECT_EQ(h.cells(1, 2, 29), "  SPACE BAR:RE-ENTER  ESC:END") << h.dump(); });
+    h.term.then([&] { test::expect_text(h, 1, 2, "  SPACE BAR:RE-ENTER  ESC:END"); });
     h.run([&] { graphFoods(h.rt); });
     EXPECT_TRUE(h.term.script_done());
 }

@@ -4,14 +4,15 @@
 
 #include "app/shell.h"
 #include "support/harness.h"
+#include "support/screen_region.h"
 
 namespace dt {
 namespace {
 
 using test::Harness;
 
-// Window 2's text area starts at screen row 1, column 1.
-std::string textRow(const Harness& h, int row) { return h.cells(row + 1, 1, 78); }
+// Window 2's text area starts at screen row 1, column 1, 78 wide.
+constexpr int kTop = 1;
 
 std::string pad(std::string s, std::size_t n) {
     s.resize(n, ' ');
@@ -26,13 +27,14 @@ protected:
 
 TEST_F(ListFoods, ExplanationScreenAndPrompt) {
     h.run([&] { listFoods(h.rt); });
-    EXPECT_EQ(textRow(h, 2), pad("                         SCREEN DESCRIPTION:", 78)) << h.dump();
-    EXPECT_EQ(textRow(h, 7), pad("     s=starchy vegetables (high carbohydrate)  f=fish  a=additives.", 78));
-    EXPECT_EQ(textRow(h, 8), std::string(78, ' '));
-    EXPECT_EQ(textRow(h, 14), pad("     Grains are average serving of the grains, cereals and their products.", 78));
-    EXPECT_EQ(textRow(h, 16), pad("     PRESS 'Esc' TO RETURN TO THE MAIN MENU.", 78));
-    EXPECT_EQ(textRow(h, 21).substr(0, 64), "     ENTER ONE FOOD GROUP TO LIST (m, f, v, g, d, l, n, s, a):  ");
-    EXPECT_EQ(h.cells(0, 1, 78), " Food            Group  Description and Amounts                               ");
+    test::expect_text(h, kTop + 2, 1, pad("                         SCREEN DESCRIPTION:", 78));
+    test::expect_text(h, kTop + 7, 1, pad("     s=starchy vegetables (high carbohydrate)  f=fish  a=additives.", 78));
+    test::expect_text(h, kTop + 8, 1, std::string(78, ' '));
+    test::expect_text(h, kTop + 14, 1,
+                      pad("     Grains are average serving of the grains, cereals and their products.", 78));
+    test::expect_text(h, kTop + 16, 1, pad("     PRESS 'Esc' TO RETURN TO THE MAIN MENU.", 78));
+    test::expect_text(h, kTop + 21, 1, "     ENTER ONE FOOD GROUP TO LIST (m, f, v, g, d, l, n, s, a):  ");
+    test::expect_text(h, 0, 1, " Food            Group  Description and Amounts                               ");
 }
 
 TEST_F(ListFoods, GroupsListTheirFoodsAndPromptFollowsOneBlankRow) {
@@ -56,15 +58,14 @@ TEST_F(ListFoods, GroupsListTheirFoodsAndPromptFollowsOneBlankRow) {
         startUp(t.rt);
         t.term.type(c.typed).type("\n");
         t.run([&] { listFoods(t.rt); });
-        EXPECT_EQ(textRow(t, 0), std::string(78, ' ')) << c.typed;
+        SCOPED_TRACE(c.typed);
+        test::expect_text(t, kTop, 1, std::string(78, ' '));
         if (c.count > 0) {
-            EXPECT_EQ(textRow(t, 1).substr(0, 17), pad(" " + c.first, 17)) << c.typed << "\n" << t.dump();
-            EXPECT_EQ(textRow(t, c.count).substr(0, 17), pad(" " + c.last, 17)) << c.typed;
+            test::expect_text(t, kTop + 1, 1, pad(" " + c.first, 17));
+            test::expect_text(t, kTop + c.count, 1, pad(" " + c.last, 17));
         }
-        EXPECT_EQ(textRow(t, c.count + 1), std::string(78, ' ')) << c.typed;
-        EXPECT_EQ(textRow(t, c.count + 2).substr(0, 47), "  PRESS 'e' to END; PRESS SPACE BAR TO CONTINUE")
-            << c.typed << "\n"
-            << t.dump();
+        test::expect_text(t, kTop + c.count + 1, 1, std::string(78, ' '));
+        test::expect_text(t, kTop + c.count + 2, 1, "  PRESS 'e' to END; PRESS SPACE BAR TO CONTINUE");
     }
 }
 
@@ -73,10 +74,10 @@ TEST_F(ListFoods, ListingLineLayout) {
     h.run([&] { listFoods(h.rt); });
     // A blank, the name in 16, a blank, the letter right-aligned in 3, a
     // blank, the serving in 54; the window's last two columns stay blank.
-    EXPECT_EQ(textRow(h, 1),
-              " tuna             "
-              "  f " +
-                  pad("canned in oil, drained, 5/8 cup, 3 1/2 oz", 54) + "  ");
+    test::expect_text(h, kTop + 1, 1,
+                      " tuna             "
+                      "  f " +
+                          pad("canned in oil, drained, 5/8 cup, 3 1/2 oz", 54) + "  ");
 }
 
 TEST_F(ListFoods, EndPromptKeys) {

@@ -8,12 +8,13 @@
 #include <sys/stat.h>
 
 #include "platform/files/errors.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace dt {
 namespace {
 
-const std::string kShipped = std::string(DIETRAK_SOURCE_DIR) + "/data/ORVANE.ERR";
+const std::string kShipped = test::source_dir() + "/data/ORVANE.ERR";
 
 // Every number the program can raise.
 const int kRaised[] = {1010, 1030, 1101, 1102, 1103, 1104, 1106, 1109, 1202, 1203, 1209, 1210, 1601, 1701, 1702,

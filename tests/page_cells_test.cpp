@@ -13,11 +13,11 @@
 
 #include "platform/files/unicode.h"
 #include "support/grid_text.h"
+#include "support/screen_region.h"
 
 namespace dt {
 namespace {
 
-using test::cells_text;
 using test::screen_dump;
 
 // The colours of a cell's quarters: upper left, upper right, lower left,
@@ -252,11 +252,11 @@ Graphics chart_texts() {
 
 TEST(PageCellsText, TextsStandInTheirCells) {
     const Grid grid = page_cells(chart_texts());
-    EXPECT_EQ(cells_text(grid, 6, 1, 5), "100 -") << screen_dump(grid);
-    EXPECT_EQ(cells_text(grid, 12, 1, 5), " 50 -");
-    EXPECT_EQ(cells_text(grid, 1, 17, 43), "Percent of Combination to Daily Requirement");
-    EXPECT_EQ(cells_text(grid, 22, 7, 27), "  With:  tuna      lentils ");
-    EXPECT_EQ(cells_text(grid, 0, 0, 2), "9 ");
+    test::expect_text(grid, 6, 1, "100 -");
+    test::expect_text(grid, 12, 1, " 50 -");
+    test::expect_text(grid, 1, 17, "Percent of Combination to Daily Requirement");
+    test::expect_text(grid, 22, 7, "  With:  tuna      lentils ");
+    test::expect_text(grid, 0, 0, "9 ");
 }
 
 TEST(PageCellsText, TextsTakeTheDrawingColourOnThePageBackground) {
@@ -311,9 +311,9 @@ TEST(PageCellsText, TextsOffTheScreenAreCut) {
     g.move_to(100, -40);
     g.write_text("above");
     const Grid grid = page_cells(g);
-    EXPECT_EQ(cells_text(grid, 24, 77, 3), "Pro");
-    EXPECT_EQ(cells_text(grid, 5, 0, 4), "ber ");
-    EXPECT_EQ(test::row_text(grid, 0), std::string(80, ' '));
+    test::expect_text(grid, 24, 77, "Pro");
+    test::expect_text(grid, 5, 0, "ber ");
+    test::expect_text(grid, 0, 0, std::string(80, ' '));
 }
 
 TEST(PageCellsText, CharactersThatTakeNoSingleCellArePlaceholders) {

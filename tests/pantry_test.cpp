@@ -8,6 +8,7 @@
 #include "platform/files/errors.h"
 #include "support/harness.h"
 #include "support/raised.h"
+#include "support/screen_region.h"
 
 namespace dt {
 namespace {
@@ -149,8 +150,9 @@ TEST_F(Pantry, FilesWithExtensionsAreSavedWithoutPositionUnlessProtected) {
         t.term.keys({key::F(10)});
         if (!c.written) {
             t.term.then([&] {
+                SCOPED_TRACE(c.name);
                 // The status line of window 13 (22 rows of text from screen row 1).
-                EXPECT_EQ(t.cells(18, 1, 20), "not saved: protected") << c.name << "\n" << t.dump();
+                test::expect_text(t, 18, 1, "not saved: protected");
             });
             t.term.keys({key::kEsc});
         }
@@ -172,10 +174,10 @@ TEST_F(Pantry, ANoteChangedOnDiskAsksBeforeItIsOverwritten) {
     h.term.type("!");
     h.term.then([&] { h.dir.write("DIET", "20          \ntheirs, longer\n"); });
     h.term.keys({key::F(10)});
-    h.term.then([&] { EXPECT_EQ(h.cells(18, 1, 42), "changed by another program: overwrite? Y/N") << h.dump(); });
+    h.term.then([&] { test::expect_text(h, 18, 1, "changed by another program: overwrite? Y/N"); });
     h.term.keys({'n'});
     h.term.then([&] {
-        EXPECT_EQ(h.cells(18, 1, 59), "Not saved: the file on disk is as the other program left it") << h.dump();
+        test::expect_text(h, 18, 1, "Not saved: the file on disk is as the other program left it");
         EXPECT_EQ(h.dir.read("DIET"), "20          \ntheirs, longer\n");
     });
     h.term.keys({key::F(10), 'y'});
@@ -191,9 +193,8 @@ TEST_F(Pantry, AHardLinkedNoteIsSavedInPlaceAndSaysSo) {
     h.term.keys({key::kEnter});
     h.term.type("!");
     h.term.keys({key::F(10)});
-    h.term.then([&] {
-        EXPECT_EQ(h.cells(18, 1, 66), "Saved in place (the file has other names: hard links). Press a key") << h.dump();
-    });
+    h.term.then(
+        [&] { test::expect_text(h, 18, 1, "Saved in place (the file has other names: hard links). Press a key"); });
     h.term.keys({' '});
     runPantry();
     EXPECT_EQ(h.dir.read("DIET"), "21          \nmine, a!nd more\n");
@@ -205,9 +206,9 @@ TEST_F(Pantry, ZeroByteFileShowsMessageAndReturnsToMenu) {
     h.term.keys({key::kEnter});
     h.term.then([&] {
         // Window 14's text area starts at screen row 5, column 10.
-        EXPECT_EQ(h.cells(7, 10, 57), " File selected has 0 bytes (no data);we cannot process it") << h.dump();
-        EXPECT_EQ(h.cells(8, 10, 56), " Delete file using Alt-F6 from another file or DOS erase");
-        EXPECT_EQ(h.cells(11, 10, 32), " Press the Space Bar to continue");
+        test::expect_text(h, 7, 10, " File selected has 0 bytes (no data);we cannot process it");
+        test::expect_text(h, 8, 10, " Delete file using Alt-F6 from another file or DOS erase");
+        test::expect_text(h, 11, 10, " Press the Space Bar to continue");
     });
     h.term.keys({' '});
     bool returned = false;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <ostream>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "support/case_name.h"
 #include "support/harness.h"
+#include "support/screen_region.h"
 
 namespace dt {
 namespace {
@@ -37,10 +39,10 @@ protected:
 
     void note(const std::string& name, const std::string& text) const { h.dir.write("notes/" + name, text); }
     std::string full(const std::string& rel) const { return (fs::canonical(h.dir.path()) / rel).string(); }
-    // The name shown on a list row.
-    std::string listed(int r) const {
-        std::string s = h.cells(kListTop + r, kLeft, 20);
-        return s.substr(0, s.find_last_not_of(' ') + 1);
+    // The name shown on a list row, in a field of 20 cells.
+    void expect_listed(int r, std::string name, std::source_location where = std::source_location::current()) const {
+        name.resize(20, ' ');
+        test::expect_text(h, kListTop + r, kLeft, name, {}, where);
     }
 
     std::optional<std::string> pick(const std::string& dir, const std::string& mask, PickOptions options = {}) {
@@ -55,19 +57,22 @@ protected:
 
 TEST_F(Picker, ListsExtensionlessFilesSortedByName) {
     h.term.then([&] {
-        EXPECT_EQ(listed(0), " Alpha") << h.dump();
-        EXPECT_EQ(listed(1), " banana");
-        EXPECT_EQ(listed(2), " Beta");
-        EXPECT_EQ(listed(3), " zeta");
-        EXPECT_EQ(listed(4), "");  // no dotted names, directories or hidden files
+        // No dotted names, directories or hidden files.
+        test::expect_region(h, kListTop, kLeft, R"(
+ Alpha              |
+ banana             |
+ Beta               |
+ zeta               |
+                    |
+)");
         const std::string info = h.cells(kInfoRow, kLeft, 60);
         EXPECT_NE(info.find("/notes/*."), std::string::npos) << info;
         EXPECT_NE(info.find("4 files"), std::string::npos) << info;
-        EXPECT_EQ(h.cells(kHintRow, kLeft, 47), "Enter:Pick  Esc:Cancel  F4:Other mask  A-Z:Jump");
+        test::expect_text(h, kHintRow, kLeft, "Enter:Pick  Esc:Cancel  F4:Other mask  A-Z:Jump");
         // The choice stands out; the sizes are shown beside the names.
         EXPECT_EQ(h.attr(kListTop, kLeft + 1), 0x07);
         EXPECT_EQ(h.attr(kListTop + 1, kLeft + 1), 0x70);
-        EXPECT_EQ(h.cells(kListTop, kLeft + 30, 10), "        16");
+        test::expect_text(h, kListTop, kLeft + 30, "        16");
         EXPECT_EQ(h.term.cursor().row, kListTop);
     });
     h.term.keys({key::kEnter});
@@ -127,14 +132,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, PickerKeys,
 
 TEST_F(Picker, F4ChangesTheMask) {
     h.term.keys({key::F(4)});
-    h.term.then([&] { EXPECT_EQ(h.cells(kHintRow, kLeft, 15), "Mask (now *.): ") << h.dump(); });
+    h.term.then([&] { test::expect_text(h, kHintRow, kLeft, "Mask (now *.): "); });
     h.term.type("*\n");
     h.term.then([&] {
-        EXPECT_EQ(listed(0), " Alpha") << h.dump();
-        EXPECT_EQ(listed(3), " notes.txt");
-        EXPECT_EQ(listed(4), " with.dot");
-        EXPECT_EQ(listed(5), " zeta");
-        EXPECT_EQ(listed(6), "");  // still no hidden files or directories
+        expect_listed(0, " Alpha");
+        expect_listed(3, " notes.txt");
+        expect_listed(4, " with.dot");
+        expect_listed(5, " zeta");
+        expect_listed(6, "");  // still no hidden files or directories
         EXPECT_NE(h.cells(kInfoRow, kLeft, 60).find("/notes/* "), std::string::npos);
     });
     h.term.keys({'n', key::kEnter});
@@ -144,8 +149,8 @@ TEST_F(Picker, F4ChangesTheMask) {
 TEST_F(Picker, MaskStartingWithADotShowsHiddenFiles) {
     h.term.keys({key::F(4)}).type(".*\n");
     h.term.then([&] {
-        EXPECT_EQ(listed(0), " .hidden") << h.dump();
-        EXPECT_EQ(listed(1), "");
+        expect_listed(0, " .hidden");
+        expect_listed(1, "");
     });
     h.term.keys({key::kEnter});
     EXPECT_EQ(pick("notes", "*."), full("notes/.hidden"));
@@ -156,7 +161,7 @@ TEST_F(Picker, MaskMayNameAnotherDirectory) {
     h.dir.write("other/plan", "x");
     h.term.keys({key::F(4)}).type("../other/\n");  // the mask stays "*."
     h.term.then([&] {
-        EXPECT_EQ(listed(0), " plan") << h.dump();
+        expect_listed(0, " plan");
         EXPECT_NE(h.cells(kInfoRow, kLeft, 60).find("/other/*."), std::string::npos);
     });
     h.term.keys({key::kEnter});
@@ -168,7 +173,7 @@ TEST_F(Picker, MaskMayNameAnotherDirectory) {
 TEST_F(Picker, EscOrEmptyAnswerAtTheMaskPromptKeepsTheList) {
     h.term.keys({'z', key::F(4)}).type("*\x1b");
     h.term.keys({key::F(4), key::kEnter});
-    h.term.then([&] { EXPECT_EQ(listed(4), "") << h.dump(); });
+    h.term.then([&] { expect_listed(4, ""); });
     h.term.keys({key::kEnter});
     EXPECT_EQ(pick("notes", "*."), full("notes/zeta"));
 }
@@ -176,11 +181,11 @@ TEST_F(Picker, EscOrEmptyAnswerAtTheMaskPromptKeepsTheList) {
 TEST_F(Picker, EmptyDirectorySaysSoAndStillTakesKeys) {
     fs::create_directory(h.dir.path() / "empty");
     h.term.then([&] {
-        EXPECT_EQ(h.cells(kListTop, kLeft, 24), "  No files match *. here") << h.dump();
+        test::expect_text(h, kListTop, kLeft, "  No files match *. here");
         EXPECT_NE(h.cells(kInfoRow, kLeft, 60).find("0 files"), std::string::npos);
     });
     h.term.keys({key::kEnter, key::kDown, 'a', key::F(4)}).type("*\n");
-    h.term.then([&] { EXPECT_EQ(h.cells(kListTop, kLeft, 23), "  No files match * here") << h.dump(); });
+    h.term.then([&] { test::expect_text(h, kListTop, kLeft, "  No files match * here"); });
     h.term.keys({key::kEsc});
     EXPECT_EQ(pick("empty", "*."), std::nullopt);
 }
@@ -199,7 +204,7 @@ TEST_F(Picker, FailedMaskChangeKeepsTheListing) {
     h.rt.set_file_error_hook([&](int n, const std::string&) { errors.push_back(n); });
     h.term.keys({'b', key::F(4)}).type("nowhere/*\n");
     h.term.then([&] {
-        EXPECT_EQ(listed(0), " Alpha") << h.dump();
+        expect_listed(0, " Alpha");
         EXPECT_NE(h.cells(kInfoRow, kLeft, 60).find("/notes/*."), std::string::npos);
     });
     h.term.keys({key::kEnter});
@@ -212,12 +217,12 @@ TEST_F(Picker, LongListScrolls) {
     for (int i = 0; i < 30; ++i) h.dir.write("many/f" + std::string(i < 10 ? "0" : "") + std::to_string(i), "x");
     h.term.keys({key::kEnd});
     h.term.then([&] {
-        EXPECT_EQ(listed(kListRows - 1), " f29") << h.dump();
-        EXPECT_EQ(listed(0), " f17");
+        expect_listed(kListRows - 1, " f29");
+        expect_listed(0, " f17");
         EXPECT_EQ(h.term.cursor().row, kListTop + kListRows - 1);
     });
     h.term.keys({key::kPgUp});
-    h.term.then([&] { EXPECT_EQ(listed(0), " f17") << h.dump(); });
+    h.term.then([&] { expect_listed(0, " f17"); });
     h.term.keys({key::kEnter});
     EXPECT_EQ(pick("many", "*."), full("many/f17"));
 }
@@ -227,9 +232,9 @@ TEST_F(Picker, SmallUtilityWindow) {
     h.rt.open_window(25, 7, 7, "", 10, 10, 7, 60);
     h.term.keys({key::kDown, key::kDown, key::kDown});
     h.term.then([&] {
-        EXPECT_EQ(h.cells(12, 11, 7), " banana") << h.dump();
-        EXPECT_EQ(h.cells(14, 11, 5), " zeta");
-        EXPECT_EQ(h.cells(15, 11, 10), "Enter:Pick");
+        test::expect_text(h, 12, 11, " banana");
+        test::expect_text(h, 14, 11, " zeta");
+        test::expect_text(h, 15, 11, "Enter:Pick");
     });
     h.term.keys({key::kEnter});
     EXPECT_EQ(pick("notes", "*.", {1, 1, 0}), full("notes/zeta"));

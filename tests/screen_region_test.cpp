@@ -101,6 +101,154 @@ TEST(ScreenRegion, MalformedExpectationsFailAndSayWhy) {
     EXPECT_EQ(std::string(region_matches(sample(), 24, 0, "a|\nb|").message()), "the region runs off the screen");
 }
 
+TEST(ScreenRegion, ADefaultLetterStandsForBlankAndMissingLetters) {
+    const Legend legend = {{'m', 0x1F}, {'r', 0x71}};
+    EXPECT_TRUE(region_matches(sample(), 2, 1, R"(
+abc |
+dé|
+)",
+                               R"(
+ r
+
+)",
+                               legend, 'm'));
+    EXPECT_TRUE(region_matches(sample(), 3, 1, "dé|", "", legend, 'm'));  // no colour rows: all in it
+    EXPECT_FALSE(region_matches(sample(), 2, 1, "abc |", "", legend, 'm'));
+    EXPECT_FALSE(region_matches(sample(), 2, 1, "abc |", "r", legend, 'm'));
+    EXPECT_EQ(std::string(region_matches(sample(), 2, 1, "abc |", "", legend, 'x').message()),
+              "the default letter 'x' is not in the legend");
+    EXPECT_EQ(std::string(region_matches(sample(), 2, 1, "abc |", " r   ", legend, 'm').message()),
+              "colour row 0 has 5 letters for 4 cells");
+}
+
+TEST(ScreenRegion, AFailureWithADefaultLetterPrintsOnlyTheOtherLetters) {
+    const auto result = region_matches(sample(), 2, 1, "abd |\ndé|", "", {{'m', 0x1F}}, 'm');
+    ASSERT_FALSE(result);
+    EXPECT_NE(
+        std::string(result.message())
+            .find("expect_region(h, 2, 1, R\"(\nabc |\ndé|\n)\", R\"(\n a\n\n)\", {{'m', 0x1F}, {'a', 0x71}}, 'm');"),
+        std::string::npos)
+        << result.message();
+    const auto plain = region_matches(sample(), 3, 1, "dx|", "", {{'m', 0x1F}}, 'm');
+    EXPECT_NE(std::string(plain.message()).find("R\"(\ndé|\n)\", \"\", {{'m', 0x1F}}, 'm');"), std::string::npos)
+        << plain.message();
+}
+
+// The sample with the cursor on its 'c'.
+Shown with_cursor(const Grid& g, ScreenCursor cursor = {2, 3, true}) {
+    Shown shown(g);
+    shown.cursor = cursor;
+    return shown;
+}
+
+TEST(ScreenRegion, ACaretLineMarksTheCursor) {
+    const Grid g = sample();
+    const char* marked = R"(
+abc |
+  ^
+dé|
+)";
+    EXPECT_TRUE(region_matches(with_cursor(g), 2, 1, marked));
+    EXPECT_TRUE(region_matches(with_cursor(g, {9, 9, true}), 2, 1, "abc |"))  // unmarked: not checked
+        << "a region without a mark leaves the cursor alone";
+
+    struct Case {
+        Shown shown;
+        const char* says;
+    };
+    const Case cases[] = {
+        {with_cursor(g, {2, 2, true}), "  cursor: expected at row 2, column 3; it is at row 2, column 2\n"},
+        {with_cursor(g, {2, 3, false}), "  cursor: expected at row 2, column 3; it is hidden\n"},
+        {Shown(g), "  cursor: expected at row 2, column 3; this screen has no cursor to compare\n"},
+    };
+    for (const auto& c : cases) {
+        const auto result = region_matches(c.shown, 2, 1, marked);
+        ASSERT_FALSE(result) << c.says;
+        EXPECT_NE(std::string(result.message()).find(c.says), std::string::npos) << result.message();
+    }
+}
+
+TEST(ScreenRegion, AFailurePrintsTheCursorWhereItStandsInTheRegion) {
+    const Grid g = sample();
+    const auto result = region_matches(with_cursor(g, {3, 2, true}), 2, 1, "abd |\ndé|");
+    ASSERT_FALSE(result);
+    EXPECT_NE(std::string(result.message()).find("R\"(\nabc |\ndé|\n ^\n)\""), std::string::npos) << result.message();
+    EXPECT_NE(std::string(result.message()).find("the cursor is at row 3, column 2\n"), std::string::npos);
+}
+
+TEST(ScreenRegion, MisplacedCursorMarksFailAndSayWhy) {
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {" ^\nabc |", "the cursor mark has no text row above it"},
+        {"abc |\n^\n^", "the cursor is marked twice"},
+        {"abc |\n    ^", "the cursor mark stands beyond its row"},
+        {"abc |\n ^ x", "text row 1 does not end with '|'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(region_matches(with_cursor(sample()), 2, 1, c.text).message()), c.says) << c.text;
+}
+
+TEST(ScreenRegion, TextTakesItsWidthFromItself) {
+    const Grid g = sample();
+    EXPECT_TRUE(text_matches(g, 2, 1, "abc "));
+    EXPECT_TRUE(text_matches(g, 3, 1, "dé", 0x1F));
+    EXPECT_TRUE(text_matches(g, 2, 2, "b", 0x71));
+    EXPECT_FALSE(text_matches(g, 2, 1, "abc", 0x1F));  // one cell of it is 0x71
+    EXPECT_FALSE(text_matches(g, 2, 1, "abcd"));
+    EXPECT_EQ(std::string(text_matches(g, 2, 79, "ab").message()), "the text runs off the screen");
+    EXPECT_EQ(std::string(text_matches(g, 25, 0, "a").message()), "the text runs off the screen");
+    EXPECT_EQ(std::string(text_matches(g, 2, 1, "").message()), "the text is empty");
+}
+
+TEST(ScreenRegion, ATextFailurePrintsTheCheckReadyToPaste) {
+    const Grid g = sample();
+    struct Case {
+        const char* name;
+        ::testing::AssertionResult result;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"text", text_matches(g, 3, 1, "de"),
+         "row 3, column 1: expected \"de\"\n"
+         "                 is       \"dé\"\n"
+         "as it is, ready to paste:\n"
+         "expect_text(h, 3, 1, \"dé\");\n"
+         "the whole screen:\n"},
+        {"one colour", text_matches(g, 3, 1, "dé", 0x71),
+         "expected \"dé\" in 0x71\n"
+         "                 is       \"dé\" in 0x1F\n"
+         "as it is, ready to paste:\n"
+         "expect_text(h, 3, 1, \"dé\", 0x1F);\n"},
+        {"mixed colours", text_matches(g, 2, 1, "abc", 0x1F),
+         "is       \"abc\" in aba {{'a', 0x1F}, {'b', 0x71}}\n"
+         "as it is, ready to paste:\n"
+         "expect_region(h, 2, 1, R\"(\nabc|\n)\", R\"(\naba\n)\", {{'a', 0x1F}, {'b', 0x71}});\n"},
+        {"quotes", text_matches(g, 2, 1, "\"b\\"), "is       \"abc\"\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.result) << c.name;
+        EXPECT_NE(std::string(c.result.message()).find(c.says), std::string::npos) << c.name << "\n"
+                                                                                   << c.result.message();
+    }
+    EXPECT_NE(std::string(cases[3].result.message()).find("expected \"\\\"b\\\\\""), std::string::npos)
+        << "quotes and backslashes are escaped\n"
+        << cases[3].result.message();
+}
+
+TEST(ScreenRegion, ExpectTextReadsTheHarnessAndTheTerminal) {
+    Harness h;
+    h.rt.write_text("hello");
+    expect_text(h, 0, 0, "hello ");
+    expect_text(h, 0, 0, "hello", 0x07);
+    EXPECT_NONFATAL_FAILURE(expect_text(h, 0, 0, "help"), "expect_text(h, 0, 0, \"hell\");");
+    expect_region(h, 0, 0, "hello |\n     ^");  // the cursor waits after the text
+    h.rt.refresh();
+    expect_region(h.term, 0, 0, "hello |\n     ^");
+}
+
 TEST(ScreenRegion, ExpectRegionReportsAtTheCallersLine) {
     Harness h;
     h.rt.write_text("hello");

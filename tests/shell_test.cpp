@@ -14,8 +14,9 @@ namespace {
 
 using test::Harness;
 
-// Window 1, the menu box, stands at screen row 4, column 16.
-std::string menuRow(const Harness& h, int row, int width = 47) { return h.cells(4 + row, 16, width); }
+// Window 1, the menu box, stands at screen row 4, column 16, 47 wide.
+constexpr int kMenuTop = 4;
+constexpr int kMenuLeft = 16;
 
 std::string pad(std::string s, std::size_t n) {
     s.resize(n, ' ');
@@ -25,7 +26,7 @@ std::string pad(std::string s, std::size_t n) {
 TEST(MainMenu, RowsOfTheMenuInsideTheFrame) {
     Harness h;
     ASSERT_TRUE(h.run([&] { runApplication(h.rt); }).script_ended);
-    EXPECT_EQ(h.cells(0, 26, 28), " PROGRAM FOR A TALVERONIQUE ") << h.dump();
+    test::expect_text(h, 0, 26, " PROGRAM FOR A TALVERONIQUE ");
     // The box has the heading colour, the frame around it the main colours.
     test::expect_region(h, 8, 15, R"(
                  Version 6.0                    |
@@ -38,25 +39,24 @@ TEST(MainMenu, RowsOfTheMenuInsideTheFrame) {
              6. Return to DOS                   |
                                                 |
      Please enter your choice 1 through 6:      |
+                                           ^
                                                 |
 )",
                         R"(
-mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
-mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
-mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
-mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
-mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
-mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
-mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
-mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
-mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
-mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
-mhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh
+m
+m
+m
+m
+m
+m
+m
+m
+m
+m
+m
 )",
-                        {{'m', 31}, {'h', 112}});
+                        {{'m', 31}, {'h', 112}}, 'h');
     EXPECT_EQ(h.attr(0, 0), 27);
-    EXPECT_EQ(h.term.cursor().row, 17);
-    EXPECT_EQ(h.term.cursor().col, 58);
 }
 
 TEST(MainMenu, AnyOtherKeyShowsTheCorrection) {
@@ -65,13 +65,17 @@ TEST(MainMenu, AnyOtherKeyShowsTheCorrection) {
         Harness h;
         h.term.keys({k});
         h.term.then([&] {
-            EXPECT_TRUE(test::region_matches(h.screen(), 4 + 15, 16, R"(
+            SCOPED_TRACE(k);
+            test::expect_region(h, kMenuTop + 15, kMenuLeft, R"(
 Please enter a number from 1 to 6              |
 Press the SPACE BAR to continue                |
-)")) << k;
+)");
         });
         h.term.keys({'z'});  // any key redraws the menu
-        h.term.then([&] { EXPECT_EQ(menuRow(h, 15), std::string(47, ' ')) << k; });
+        h.term.then([&] {
+            SCOPED_TRACE(k);
+            test::expect_text(h, kMenuTop + 15, kMenuLeft, std::string(47, ' '));
+        });
         h.run([&] { runApplication(h.rt); });
         EXPECT_TRUE(h.term.script_done());
     }
@@ -84,10 +88,10 @@ TEST(MainMenu, ReturnToDosShowsFarewellAndExitsWithZero) {
     ASSERT_TRUE(ending.exit);
     EXPECT_EQ(*ending.exit, 0);
     // Window 10's text area starts at screen row 1, column 1.
-    EXPECT_EQ(h.cells(11, 30, 17), "HAVE A GREAT DAY!") << h.dump();
-    EXPECT_EQ(h.cells(13, 32, 12), " BON APPETIT");
-    EXPECT_EQ(h.cells(18, 12, 53), "Enter 'cls' (clearscreen) below to get back to normal");
-    EXPECT_EQ(h.cells(0, 26, 28), " PROGRAM FOR A TALVERONIQUE ");
+    test::expect_text(h, 11, 30, "HAVE A GREAT DAY!");
+    test::expect_text(h, 13, 32, " BON APPETIT");
+    test::expect_text(h, 18, 12, "Enter 'cls' (clearscreen) below to get back to normal");
+    test::expect_text(h, 0, 26, " PROGRAM FOR A TALVERONIQUE ");
     EXPECT_EQ(h.rt.windows().cursor_row(), 21);
     EXPECT_EQ(h.rt.windows().cursor_col(), 77);
     EXPECT_TRUE(h.dir.exists("food52.cfg"));
@@ -119,15 +123,10 @@ Sorry; the error |
 1203 |
        has occured in your program|
 )",
-                            R"(
-nnnnnnnnnnnnnnnnn
-nnnnn
-nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
-)",
-                            {{'n', 7}});
-        EXPECT_EQ(h.cells(10, 3, 40), "Make sure you are in the right directory");
-        EXPECT_EQ(h.cells(19, 3, 46), "Make corrections and continue or rerun program");
-        EXPECT_EQ(h.cells(21, 3, 31), "Press the Space Bar to Continue");
+                            "", {{'n', 7}}, 'n');
+        test::expect_text(h, 10, 3, "Make sure you are in the right directory");
+        test::expect_text(h, 19, 3, "Make corrections and continue or rerun program");
+        test::expect_text(h, 21, 3, "Press the Space Bar to Continue");
     });
     h.term.keys({' '});
     const bool ok = error_trap([] { raise_error(1203); }, [&](int n) { errorScreen(h.rt, n); });
@@ -135,7 +134,7 @@ nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
     EXPECT_TRUE(h.term.script_done());
     EXPECT_FALSE(h.rt.windows().is_open(26));
     // The window that was current was cleared first; the rest is as before.
-    EXPECT_EQ(h.cells(0, 26, 28), " PROGRAM FOR A TALVERONIQUE ");
+    test::expect_text(h, 0, 26, " PROGRAM FOR A TALVERONIQUE ");
     (void)before;
 }
 
@@ -143,7 +142,7 @@ TEST(ErrorScreen, MissingMessageFileStillShowsNumber) {
     Harness h;
     startUp(h.rt);
     std::filesystem::remove(h.dir.path() / "ORVANE.ERR");
-    h.term.then([&] { EXPECT_EQ(h.cells(7, 3, 5), "7002 ") << h.dump(); });
+    h.term.then([&] { test::expect_text(h, 7, 3, "7002 "); });
     h.term.keys({' '});
     error_trap([] { raise_error(7002); }, [&](int n) { errorScreen(h.rt, n); });
     EXPECT_TRUE(h.term.script_done());
@@ -161,8 +160,8 @@ TEST(ErrorScreen, FileErrorWindowOverTheWork) {
     h.rt.open_window(25, 7, 7, "", 10, 10, 7, 60);
     h.term.then([&] {
         EXPECT_EQ(h.screen().at(10, 10).ch, U'┌') << h.dump();
-        EXPECT_EQ(h.cells(12, 11, 6), " 7005 ");
-        EXPECT_EQ(h.cells(14, 11, 40), "  Press the Space Bar or Esc to Continue");
+        test::expect_text(h, 12, 11, " 7005 ");
+        test::expect_text(h, 14, 11, "  Press the Space Bar or Esc to Continue");
     });
     h.term.keys({key::kEsc});
     MNU_FileError(h.rt, 7005, "ignored");
@@ -175,22 +174,22 @@ TEST(Instructions, PagesThenColourPage) {
     h.term.keys({'1'});
     // Window 3's text area starts at screen row 1, column 1.
     h.term.then([&] {
-        EXPECT_EQ(h.cells(2, 1, 67), "   Section 1 - List Instructions (this section) (set color on p. 6)") << h.dump();
-        EXPECT_EQ(h.cells(23, 1, 52), "  PRESS 'e' TO END; ENTER KEY TO CONTINUE -  1 of 6 ");
-        EXPECT_EQ(h.cells(0, 30, 20), "GENERAL INSTRUCTIONS");
+        test::expect_text(h, 2, 1, "   Section 1 - List Instructions (this section) (set color on p. 6)");
+        test::expect_text(h, 23, 1, "  PRESS 'e' TO END; ENTER KEY TO CONTINUE -  1 of 6 ");
+        test::expect_text(h, 0, 30, "GENERAL INSTRUCTIONS");
     });
     h.term.keys({key::kEsc});
     h.term.then([&] {
-        EXPECT_EQ(h.cells(2, 1, 37), "     SECTION 3 ENTERING INSTRUCTIONS:");
-        EXPECT_EQ(h.cells(23, 1, 52), "  PRESS 'e' TO END; ENTER KEY TO CONTINUE -  2 of 6 ");
+        test::expect_text(h, 2, 1, "     SECTION 3 ENTERING INSTRUCTIONS:");
+        test::expect_text(h, 23, 1, "  PRESS 'e' TO END; ENTER KEY TO CONTINUE -  2 of 6 ");
     });
     h.term.keys({' '});
-    h.term.then([&] { EXPECT_EQ(h.cells(23, 1, 52), "  PRESS 'e' TO END; ENTER KEY TO CONTINUE -  3 of 6 "); });
+    h.term.then([&] { test::expect_text(h, 23, 1, "  PRESS 'e' TO END; ENTER KEY TO CONTINUE -  3 of 6 "); });
     h.term.keys({key::kEnter});
     h.term.then([&] {
-        EXPECT_EQ(h.cells(1, 1, 31), std::string(31, ' '));
-        EXPECT_EQ(h.cells(2, 1, 10), "  Always r");
-        EXPECT_EQ(h.cells(23, 1, 52), "  PRESS 'e' TO END; ENTER KEY TO CONTINUE -  4 of 6 ");
+        test::expect_text(h, 1, 1, std::string(31, ' '));
+        test::expect_text(h, 2, 1, "  Always r");
+        test::expect_text(h, 23, 1, "  PRESS 'e' TO END; ENTER KEY TO CONTINUE -  4 of 6 ");
     });
     h.term.keys({'x'});
     h.term.then([&] {
@@ -213,9 +212,9 @@ TEST(Instructions, PagesThenColourPage) {
     });
     h.term.keys({key::kEnter});
     h.term.then([&] {
-        EXPECT_EQ(h.cells(3, 33, 38), "Use cursor arrow keys to move to color") << h.dump();
-        EXPECT_EQ(h.cells(8, 33, 27), "Change color for the Border");
-        EXPECT_EQ(h.cells(6, 33, 45), "Value for Monochrome Monitor MUST be 7 or 112");
+        test::expect_text(h, 3, 33, "Use cursor arrow keys to move to color");
+        test::expect_text(h, 8, 33, "Change color for the Border");
+        test::expect_text(h, 6, 33, "Value for Monochrome Monitor MUST be 7 or 112");
     });
     h.run([&] { runApplication(h.rt); });
     EXPECT_TRUE(h.term.script_done());
@@ -227,7 +226,10 @@ TEST(Instructions, EEndsThePagesOnAnyPage) {
         h.term.keys({'1'});
         for (int p = 1; p < page; ++p) h.term.keys({' '});
         h.term.keys({page % 2 ? 'e' : 'E'});
-        h.term.then([&] { EXPECT_EQ(menuRow(h, 6), pad("            1. List Instructions     ", 47)) << page; });
+        h.term.then([&] {
+            SCOPED_TRACE(page);
+            test::expect_text(h, kMenuTop + 6, kMenuLeft, pad("            1. List Instructions     ", 47));
+        });
         h.run([&] { runApplication(h.rt); });
         EXPECT_TRUE(h.term.script_done()) << page;
         EXPECT_EQ(h.dir.read("colorcfg.dat"), "31\n27\n112\n");
@@ -238,7 +240,8 @@ TEST(ColourPage, EscInAllChoosersRewritesTheSameValues) {
     Harness h;
     h.dir.write("colorcfg.dat", "31\r\n27\r\n112\r\nextra line\r\n");
     h.term.keys({'1', ' ', ' ', ' ', ' ', ' ', key::kEsc, key::kEsc, key::kEsc});
-    h.term.then([&] { EXPECT_EQ(menuRow(h, 6), pad("            1. List Instructions     ", 47)) << h.dump(); });
+    h.term.then(
+        [&] { test::expect_text(h, kMenuTop + 6, kMenuLeft, pad("            1. List Instructions     ", 47)); });
     h.run([&] { runApplication(h.rt); });
     EXPECT_TRUE(h.term.script_done());
     EXPECT_EQ(h.dir.read("colorcfg.dat"), "31\n27\n112\n");
@@ -306,8 +309,8 @@ TEST(StartUp, HeadingWindowsShowTheirThreeLines) {
     Harness h;
     startUp(h.rt);
     h.rt.select_window(18);
-    EXPECT_EQ(h.cells(1, 1, 5), "COMBO");
-    EXPECT_EQ(h.cells(2, 1, 20), "        Combinations");
+    test::expect_text(h, 1, 1, "COMBO");
+    test::expect_text(h, 2, 1, "        Combinations");
 }
 
 TEST(StartUp, MissingFilesShowTheirScreenAndEndAfterAKey) {
@@ -323,8 +326,9 @@ TEST(StartUp, MissingFilesShowTheirScreenAndEndAfterAKey) {
         Harness h;
         std::filesystem::remove(h.dir.path() / c.file);
         h.term.then([&] {
-            EXPECT_EQ(h.row(3).substr(0, std::string(c.line).size()), c.line) << h.dump();
-            EXPECT_EQ(h.row(18).substr(0, 57), "PRESS THE SPACE BAR TO RETURN TO DOS AND MAKE CORRECTIONS");
+            SCOPED_TRACE(c.file);
+            test::expect_text(h, 3, 0, c.line);
+            test::expect_text(h, 18, 0, "PRESS THE SPACE BAR TO RETURN TO DOS AND MAKE CORRECTIONS");
         });
         h.term.keys({' '});
         const auto ending = h.run([&] { runApplication(h.rt); });
@@ -338,7 +342,7 @@ TEST(StartUp, UnreadableFileShowsErrorScreenThenTerminatesWithFail) {
     Harness h;
     std::filesystem::remove(h.dir.path() / "colorcfg.dat");
     ASSERT_EQ(::mkfifo("colorcfg.dat", 0644), 0);  // present, but no file to read
-    h.term.then([&] { EXPECT_EQ(h.cells(6, 3, 17), "Sorry; the error ") << h.dump(); });
+    h.term.then([&] { test::expect_text(h, 6, 3, "Sorry; the error "); });
     h.term.keys({' '});
     const auto ending = h.run([&] { runApplication(h.rt); });
     ASSERT_TRUE(ending.exit);

@@ -10,6 +10,7 @@
 #include "platform/files/unicode.h"
 #include "support/harness.h"
 #include "support/raised.h"
+#include "support/screen_region.h"
 
 namespace dt {
 namespace {
@@ -44,8 +45,8 @@ TEST_F(Utilities, FindPatternsWritesTwoExcerpts) {
     h.term.type("salt\n10\n5\n");
     h.term.then([&] {
         // Window 25 (row 10, column 10, 8 high): its text area from row 11.
-        EXPECT_EQ(h.cells(12, 11, 47), "Your patterns are in the Pantry file 'pattern' ") << h.dump();
-        EXPECT_EQ(h.cells(14, 11, 31), "Press the Space Bar to Continue");
+        test::expect_text(h, 12, 11, "Your patterns are in the Pantry file 'pattern' ");
+        test::expect_text(h, 14, 11, "Press the Space Bar to Continue");
     });
     h.term.keys({' '});
     hook(1, U"no salt here; low salt there");
@@ -133,8 +134,7 @@ TEST_F(Utilities, FindPatternsWritesOneEncodingIntoPattern) {
 
 TEST_F(Utilities, TransferEchoLogRefusesWhenMissingOrTaken) {
     // Missing log: the refusal at once (its last line scrolls the window once).
-    h.term.then(
-        [&] { EXPECT_EQ(h.cells(11, 9, 55), " Either file orvane.log does not exist in directory or ") << h.dump(); });
+    h.term.then([&] { test::expect_text(h, 11, 9, " Either file orvane.log does not exist in directory or "); });
     h.term.keys({' '});
     hook(2);
     // A name that exists: refused, both files kept.
@@ -159,7 +159,7 @@ TEST_F(Utilities, TransferEchoLogSwitchesLoggingOffFirst) {
     h.rt.write_text("logged");
     h.term.then([&] {
         // Window 25 at row 9, column 8: its first text row is screen row 10.
-        EXPECT_EQ(h.cells(10, 9, 52), " The Alt-P LOG file is on: renaming switches it off.") << h.dump();
+        test::expect_text(h, 10, 9, " The Alt-P LOG file is on: renaming switches it off.");
     });
     h.term.type("combo04\n").keys({' '});
     hook(2);
@@ -256,8 +256,8 @@ TEST_F(Utilities, CopyOneFilePickedFromTheSourceDirectory) {
 
 TEST_F(Utilities, DateTimeSpaceAndMemory) {
     h.term.then([&] {
-        EXPECT_EQ(h.cells(12, 11, 43), " The date is 3/7/2026; the time is  9: 5: 3") << h.dump();
-        EXPECT_EQ(h.cells(13, 11, 7), " Drive ");
+        test::expect_text(h, 12, 11, " The date is 3/7/2026; the time is  9: 5: 3");
+        test::expect_text(h, 13, 11, " Drive ");
         EXPECT_NE(h.dump().find(" bytes free space"), std::string::npos);
         EXPECT_NE(h.dump().find(" The free memory available is "), std::string::npos);
     });
@@ -283,7 +283,7 @@ TEST_F(Utilities, ErrorInsideTheEditorShowsSmallWindowAndEditorGoesOn) {
     h.term.type("folder\n");
     h.term.then([&] {
         EXPECT_NE(h.cells(10, 10, 60).find("ERROR"), std::string::npos) << h.dump();
-        EXPECT_EQ(h.cells(14, 11, 40), "  Press the Space Bar or Esc to Continue");
+        test::expect_text(h, 14, 11, "  Press the Space Bar or Esc to Continue");
     });
     h.term.keys({' '});
     h.term.then([&] {

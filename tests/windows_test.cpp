@@ -4,12 +4,11 @@
 
 #include "platform/files/errors.h"
 #include "support/grid_text.h"
+#include "support/screen_region.h"
 
 namespace dt {
 namespace {
 
-using test::cells_text;
-using test::row_text;
 using test::screen_dump;
 
 void write(WindowManager& w, std::u32string_view s) {
@@ -42,8 +41,7 @@ TEST(Windows, FramedWindowHasTitleCentredInTopLine) {
         WindowManager w;
         w.open_window(9, 7, 7, c.title, 0, 0, 25, c.width);
         const Grid& g = w.grid();
-        EXPECT_EQ(cells_text(g, 0, c.expected_col, static_cast<int>(c.title.size())), test::to_utf8(c.title))
-            << screen_dump(g);
+        test::expect_text(g, 0, c.expected_col, test::to_utf8(c.title));
         EXPECT_EQ(g.at(0, 0).ch, U'┌');
         EXPECT_EQ(g.at(0, c.width - 1).ch, U'┐');
         EXPECT_EQ(g.at(24, 0).ch, U'└');
@@ -56,7 +54,7 @@ TEST(Windows, TextAreaIsInsideTheFrameAndCursorCountsFromIt) {
     EXPECT_EQ(w.text_height(), 1);
     EXPECT_EQ(w.text_width(), 76);
     write(w, U"tuna");
-    EXPECT_EQ(cells_text(w.grid(), 2, 2, 4), "tuna");
+    test::expect_text(w.grid(), 2, 2, "tuna");
     EXPECT_EQ(w.grid().at(2, 2).attr, 0x70);
     EXPECT_EQ(w.grid().at(2, 1).attr, 0x07);  // frame
 }
@@ -67,12 +65,12 @@ TEST(Windows, LastColumnDefersTheWrapUntilTheNextCharacter) {
     std::u32string line(76, U'x');
     write(w, line);
     // The line stays: the cursor waits beyond the last column.
-    EXPECT_EQ(cells_text(w.grid(), 2, 2, 76), std::string(76, 'x'));
+    test::expect_text(w.grid(), 2, 2, std::string(76, 'x'));
     EXPECT_EQ(w.cursor_col(), 76);
     EXPECT_EQ(w.cursor_row(), 0);
     // Only the next character wraps, and on the single row that scrolls.
     w.put_char(U'y');
-    EXPECT_EQ(cells_text(w.grid(), 2, 2, 76), "y" + std::string(75, ' '));
+    test::expect_text(w.grid(), 2, 2, "y" + std::string(75, ' '));
 }
 
 TEST(Windows, NewLineWhileWrapPendingAdvancesExactlyOneRow) {
@@ -84,7 +82,7 @@ TEST(Windows, NewLineWhileWrapPendingAdvancesExactlyOneRow) {
     EXPECT_EQ(w.cursor_row(), 1);
     EXPECT_EQ(w.cursor_col(), 0);
     write(w, U"ab");
-    EXPECT_EQ(cells_text(w.grid(), 1, 0, 2), "ab");
+    test::expect_text(w.grid(), 1, 0, "ab");
 }
 
 TEST(Windows, SetCursorCancelsPendingWrap) {
@@ -93,18 +91,18 @@ TEST(Windows, SetCursorCancelsPendingWrap) {
     write(w, U"0123456789");
     w.set_cursor(0, 2);
     w.put_char(U'Z');
-    EXPECT_EQ(cells_text(w.grid(), 0, 0, 10), "01Z3456789");
-    EXPECT_EQ(row_text(w.grid(), 1).substr(0, 10), std::string(10, ' '));
+    test::expect_text(w.grid(), 0, 0, "01Z3456789");
+    test::expect_text(w.grid(), 1, 0, std::string(10, ' '));
 }
 
 TEST(Windows, NewLineOnBottomRowScrollsTextAreaOnly) {
     WindowManager w;
     w.open_window(6, 0x70, 0x07, U" T ", 0, 0, 5, 20);  // three text rows
     write(w, U"one\ntwo\nthree\nfour");
-    EXPECT_EQ(cells_text(w.grid(), 1, 1, 5), "two  ");
-    EXPECT_EQ(cells_text(w.grid(), 2, 1, 5), "three");
-    EXPECT_EQ(cells_text(w.grid(), 3, 1, 5), "four ");
-    EXPECT_EQ(cells_text(w.grid(), 0, 8, 3), " T ");  // the frame does not scroll
+    test::expect_text(w.grid(), 1, 1, "two  ");
+    test::expect_text(w.grid(), 2, 1, "three");
+    test::expect_text(w.grid(), 3, 1, "four ");
+    test::expect_text(w.grid(), 0, 8, " T ");  // the frame does not scroll
     EXPECT_EQ(w.grid().at(3, 10).attr, 0x70);
 }
 
@@ -137,9 +135,9 @@ TEST(Windows, SelectBringsWindowBackAsLastDrawn) {
     w.set_cursor(8, 0);
     write(w, U" FISH:  CLAms");
     w.open_window(9, 7, 7, U"HEADER", 0, 0, 25, 80);
-    EXPECT_NE(cells_text(w.grid(), 8, 0, 13), " FISH:  CLAms");
+    EXPECT_FALSE(test::text_matches(w.grid(), 8, 0, " FISH:  CLAms"));
     w.select_window(11);
-    EXPECT_EQ(cells_text(w.grid(), 8, 0, 13), " FISH:  CLAms");
+    test::expect_text(w.grid(), 8, 0, " FISH:  CLAms");
     EXPECT_EQ(w.current(), 11);
 }
 
@@ -154,7 +152,7 @@ TEST(Windows, OutputToCoveredWindowReachesScreenAtOnce) {
     w.clear_window();
     w.set_cursor(6, 0);
     write(w, U"            1. List Instructions     ");
-    EXPECT_EQ(cells_text(w.grid(), 10, 16, 37), "            1. List Instructions     ");
+    test::expect_text(w.grid(), 10, 16, "            1. List Instructions     ");
     EXPECT_EQ(w.grid().at(10, 16).attr, 0x70);
     EXPECT_EQ(w.grid().at(10, 15).attr, 0x07);
 }
@@ -176,7 +174,7 @@ TEST(Windows, WindowAttributeRecoloursWholeWindowKeepingText) {
     w.open_window(12, 0x1E, 0, U"", 1, 41, 5, 37);
     write(w, U"Enter Food 2:");
     w.set_window_attribute(7);
-    EXPECT_EQ(cells_text(w.grid(), 1, 41, 13), "Enter Food 2:");
+    test::expect_text(w.grid(), 1, 41, "Enter Food 2:");
     for (int r = 1; r < 6; ++r) EXPECT_EQ(w.grid().at(r, 60).attr, 7);
     EXPECT_EQ(w.window_info().window_attr, 7);
 }
@@ -250,7 +248,7 @@ TEST(Windows, CharactersThatDoNotTakeOneCellShowAPlaceholder) {
     WindowManager w;
     w.open_window(1, 7, 0, U"", 0, 0, 1, 10);
     write(w, U"a\u4e2db\u0301c");
-    EXPECT_EQ(cells_text(w.grid(), 0, 0, 5), "a\uFFFDb\uFFFDc");
+    test::expect_text(w.grid(), 0, 0, "a\uFFFDb\uFFFDc");
     EXPECT_EQ(w.cursor_col(), 5);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
 #include "support/process.h"
 
 namespace dt::test {
@@ -24,7 +25,7 @@ struct CommandLineCase {
 
 // Standard output and standard error of one run, each caught on its own.
 RunResult run_with(const std::vector<std::string>& args, const char* redirect) {
-    std::string command = "exec " + shell_quote(DIETRAK_BINARY);
+    std::string command = "exec " + shell_quote(program_path());
     for (const auto& a : args) command += " " + shell_quote(a);
     return run_program({"/bin/sh", "-c", command + " " + redirect});
 }

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "pantry/pantry.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
@@ -85,7 +86,7 @@ public:
                        {"LC_ALL", "C.UTF-8"},
                        {"ASAN_OPTIONS", "detect_leaks=0"}};
         if (as_nobody) options.command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-        options.command.push_back(DIETRAK_BINARY);
+        options.command.push_back(program_path());
         options.working_dir = work_.string();
         options.cols = cols;
         options.rows = rows;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "support/build_paths.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
@@ -25,8 +26,8 @@ protected:
         fs::create_directories(root_ + "/usr/share");
         fs::create_directories(empty_);
         fs::create_directories(home_);
-        fs::copy_file(DIETRAK_BINARY, program_);
-        fs::copy(fs::path(DIETRAK_SOURCE_DIR) / "data", root_ + "/usr/share/dietrak");
+        fs::copy_file(program_path(), program_);
+        fs::copy(fs::path(source_dir()) / "data", root_ + "/usr/share/dietrak");
     }
 
     // The environment for the program: a home of the test's own.
@@ -97,7 +98,7 @@ TEST_F(Installed, ADirectoryWithTheDataFilesIsWorkedInAsItIs) {
     if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
     const std::string work = temp_.path() + "/work";
     fs::create_directories(work);
-    fs::copy_file(fs::path(DIETRAK_SOURCE_DIR) / "data/colorcfg.dat", work + "/colorcfg.dat");
+    fs::copy_file(fs::path(source_dir()) / "data/colorcfg.dat", work + "/colorcfg.dat");
     const std::string notes = temp_.path() + "/notes";
     TmuxSession& t = start(work, notes);
     // Its headings are missing: the DOS error screen, as ever.

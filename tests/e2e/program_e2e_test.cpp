@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
@@ -23,7 +24,7 @@ protected:
     TmuxSession& start(const std::string& locale = "C.UTF-8",
                        const std::vector<std::pair<std::string, std::string>>& env = {}, int rows = 25) {
         TmuxSession::Options options;
-        options.command = {DIETRAK_BINARY};
+        options.command = {program_path()};
         options.working_dir = dir_.string();
         // The sanitizer build's leak report would only disturb the screen.
         options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"LC_ALL", locale}, {"SHELL", "/bin/sh"}};

@@ -15,6 +15,7 @@
 #include "charts/graph_foods.h"
 #include "platform/graphics/page_image.h"
 #include "platform/terminal/image_protocols.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "support/x11.h"
 
@@ -91,11 +92,12 @@ protected:
         fs::create_directories(shots_);
     }
 
+    // `command` runs in place of the program alone.
     XTerminal& open(Kind kind, std::vector<std::pair<std::string, std::string>> env = {},
-                    std::vector<std::string> command = {DIETRAK_BINARY}) {
+                    std::vector<std::string> command = {}) {
         XTerminal::Options o;
         o.kind = kind;
-        o.command = std::move(command);
+        o.command = command.empty() ? std::vector<std::string>{program_path()} : std::move(command);
         o.working_dir = dir_.string();
         o.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SHELL", "/bin/sh"}};
         o.env.insert(o.env.end(), env.begin(), env.end());
@@ -299,7 +301,7 @@ TEST_F(RealTerminals, AltKeysWorkInAStockXterm) {
     const std::string after =
         "\"$0\"; s=$?; stty raw -echo; echo $s > status-of-program; "
         "head -c 1 | od -An -tx1 > alt-after; stty sane; exit $s";
-    XTerminal& t = open(Kind::xterm, {}, {"sh", "-c", after, DIETRAK_BINARY});
+    XTerminal& t = open(Kind::xterm, {}, {"sh", "-c", after, program_path()});
     const auto menu = t.wait_for([](const Screenshot& s) {
         std::vector<std::uint32_t> seen;
         for (const std::uint32_t p : s.pixels)

@@ -27,6 +27,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/build_paths.h"
+
 namespace dt::test {
 
 // The user and group that tests run as when they must not be root.
@@ -44,14 +46,14 @@ inline std::string make_temp_dir(std::string_view what = "test") {
 // The program's files (data/ of the source tree) copied into `dir`, over
 // any of the same name; with names, only those.
 inline void copy_data(const std::filesystem::path& dir) {
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(DIETRAK_SOURCE_DIR) / "data"))
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(source_dir()) / "data"))
         if (entry.is_regular_file())
             std::filesystem::copy_file(entry.path(), dir / entry.path().filename(),
                                        std::filesystem::copy_options::overwrite_existing);
 }
 inline void copy_data(const std::filesystem::path& dir, std::initializer_list<const char*> names) {
     for (const char* name : names)
-        std::filesystem::copy_file(std::filesystem::path(DIETRAK_SOURCE_DIR) / "data" / name, dir / name,
+        std::filesystem::copy_file(std::filesystem::path(source_dir()) / "data" / name, dir / name,
                                    std::filesystem::copy_options::overwrite_existing);
 }
 

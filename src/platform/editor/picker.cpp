@@ -195,8 +195,13 @@ private:
             std::u32string where = decode_text(dir_ + mask_);
             const auto width = static_cast<std::size_t>(width_);
             const std::size_t room = width > count.size() + 1 ? width - count.size() - 1 : 0;
-            if (where.size() > room)  // the end of a long path is the telling part
-                where = room > 1 ? U"\u2026" + where.substr(where.size() - (room - 1)) : U"";
+            if (where.size() > room) {  // the end of a long path is the telling part
+                where.erase(0, where.size() - room);
+                if (room > 1)
+                    where.front() = U'\u2026';
+                else
+                    where.clear();
+            }
             where.resize(room, U' ');
             put_text(rt_, info_row_, 0, U" " + where + count, high_, width_);
         }

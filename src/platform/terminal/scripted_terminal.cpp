@@ -8,27 +8,27 @@
 namespace dt {
 
 ScriptedTerminal& ScriptedTerminal::keys(std::initializer_list<Key> ks) {
-    for (Key k : ks) script_.push_back({k, false, 0});
+    for (Key k : ks) script_.emplace_back(k, false, 0);
     return *this;
 }
 
 ScriptedTerminal& ScriptedTerminal::type(std::string_view text) {
-    for (char32_t c : decode_text(text)) script_.push_back({c == U'\n' ? key::kEnter : static_cast<Key>(c), false, 0});
+    for (char32_t c : decode_text(text)) script_.emplace_back(c == U'\n' ? key::kEnter : static_cast<Key>(c), false, 0);
     return *this;
 }
 
 ScriptedTerminal& ScriptedTerminal::early(Key k, int after_polls) {
-    script_.push_back({k, true, after_polls});
+    script_.emplace_back(k, true, after_polls);
     return *this;
 }
 
 ScriptedTerminal& ScriptedTerminal::then(std::function<void()> check) {
-    script_.push_back({std::move(check), false, 0});
+    script_.emplace_back(std::move(check), false, 0);
     return *this;
 }
 
 ScriptedTerminal& ScriptedTerminal::early_check(std::function<void()> check, int after_polls) {
-    script_.push_back({std::move(check), true, after_polls});
+    script_.emplace_back(std::move(check), true, after_polls);
     return *this;
 }
 

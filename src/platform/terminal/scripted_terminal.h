@@ -71,6 +71,11 @@ public:
 
 private:
     struct Step {
+        // Built in place: GCC 12 at -O3 takes a braced copy of the variant
+        // for uninitialised.
+        Step(Key k, bool e, int p) : action(std::in_place_index<0>, k), early(e), polls(p) {}
+        Step(std::function<void()> f, bool e, int p)
+            : action(std::in_place_index<1>, std::move(f)), early(e), polls(p) {}
         std::variant<Key, std::function<void()>> action;
         bool early;
         int polls;
