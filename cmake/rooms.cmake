@@ -13,9 +13,9 @@ set(ALLOWED_platform/editor     platform/editor ${ALLOWED_platform/console})
 set(ALLOWED_platform/graphics   platform/graphics ${ALLOWED_platform/console})
 set(ALLOWED_include             include ${DIETRAK_FACILITY})
 set(ALLOWED_food                food ${ALLOWED_include})
-set(ALLOWED_pantry              pantry app ${ALLOWED_include})
-set(ALLOWED_analysis            analysis app food ${ALLOWED_include})
-set(ALLOWED_charts              charts analysis app food ${ALLOWED_include})
+set(ALLOWED_pantry              pantry ${ALLOWED_include})
+set(ALLOWED_analysis            analysis ${ALLOWED_food})
+set(ALLOWED_charts              charts ${ALLOWED_analysis})
 set(ALLOWED_app                 ${DIETRAK_ROOMS})
 
 # A room's includes are checked before it is compiled, so a header of a
@@ -54,7 +54,7 @@ dietrak_facility_room(graphics dietrak_console PkgConfig::CHAFA ZLIB::ZLIB)
 # The program stands on the facility; its folders call one another, so
 # they are one library.
 set(program_sources "")
-foreach(room app food analysis charts pantry)
+foreach(room include app food analysis charts pantry)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${room}/*.cpp)
   list(APPEND program_sources ${sources})
 endforeach()

@@ -1,8 +1,9 @@
 // Fuzzes the full-screen editor: random key sequences on random text (UTF-8
 // or code page 437, LF or CR LF, now and then repeated to some 40 KB) in
-// windows of random size. Checks after every key: the bytes the session
-// would save read back as the same bytes; an unchanged session gives back
-// the text it was given, byte for byte. At every application key, and at
+// windows of random size. Checks after every key: the text model's
+// invariants hold (TextBuffer::check); the bytes the session would save
+// read back as the same bytes; an unchanged session gives back the text it
+// was given, byte for byte. At every application key, and at
 // the end, the text and cursor the editor hands to the program agree with
 // the bytes it would save. The result of F10 or Esc is the saved text or
 // the original, with the position inside the text.
@@ -163,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (req.text.size() < 40'000) req.text += once;
     }
     req.header = "/home/user/FOODS/DIET";
+    req.help_file = "food.hlp";
     req.start_position = in.ConsumeIntegral<int>();
     req.status_line = "F1:Help F2:Goto F3:Search F5:Copy F6:Move F7:Delete F10:End & Save ESC:End Only";
     const bool cp437 = !is_valid_utf8(req.text);
@@ -176,6 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             going = session.handle(f.rt.read_key());
         } catch (const ScriptEnded&) {
             break;  // the keys ran out, perhaps in the middle of a prompt
+        }
+        if (const std::string broken = session.check_text(); !broken.empty()) {
+            std::fprintf(stderr, "text model: %s\n", broken.c_str());
+            fuzz::fail("the text model broke an invariant");
         }
         const std::string bytes = session.bytes();
         fuzz::check(TextBuffer(bytes).bytes() == bytes, "saved bytes do not read back as themselves");

@@ -1,6 +1,7 @@
 // dietrak: a menu-driven nutrition program for the terminal.
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -81,7 +82,10 @@ int main(int argc, char** argv) {
     dt::install_signal_handlers();
     try {
         std::string saved_as;
-        dt::CursesTerminal terminal;
+        dt::CursesTerminal::Options options;
+        options.graphics = std::getenv("DIETRAK_GRAPHICS");
+        options.palette = std::getenv("DIETRAK_PALETTE");
+        dt::CursesTerminal terminal(options);
         dt::RealClock clock;
         const int status = dt::runProgram(terminal, clock, &saved_as);
         terminal.finish();

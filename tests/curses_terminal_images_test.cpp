@@ -82,7 +82,9 @@ protected:
         term.reset();
         pty = std::make_unique<Pty>(rows, cols, width, height);
         if (reply) pty->answer(*reply, delay);
-        term = std::make_unique<CursesTerminal>(pty->options());
+        auto options = pty->options();
+        options.graphics = std::getenv("DIETRAK_GRAPHICS");
+        term = std::make_unique<CursesTerminal>(options);
         term->present(text_screen(U"TEXT SCREEN"), {3, 5, true});
         EXPECT_TRUE(pty->output_has("TEXT SCREEN"));
         return *term;

@@ -378,13 +378,14 @@ TEST_F(RealTerminal, SuspendHandsOverTheTerminalInItsNormalModes) {
 
 // An in-memory file with a descriptor, as ncurses writes to descriptors.
 struct MemoryTerminal {
-    explicit MemoryTerminal(const char* term) {
+    explicit MemoryTerminal(const char* term, const char* palette = nullptr) {
         fd = memfd_create("dietrak-term-test", MFD_CLOEXEC);
         file = fdopen(fd, "w+");
         CursesTerminal::Options o;
         o.headless = true;
         o.out = file;
         o.term = term;
+        o.palette = palette;
         terminal = std::make_unique<CursesTerminal>(o);
     }
     ~MemoryTerminal() {
@@ -408,7 +409,7 @@ struct MemoryTerminal {
 
 TEST(CursesDrawing, SendsOnlyWhatChanged) {
     test::ScopedEnvironment env;
-    env.set("COLORTERM", nullptr).set("NO_COLOR", nullptr).set("DIETRAK_PALETTE", nullptr);
+    env.set("COLORTERM", nullptr).set("NO_COLOR", nullptr);
     MemoryTerminal m("xterm-256color");
     Grid g = framed(U"HELLO FROM THE GRID", 2);
     m.terminal->present(g, ScreenCursor{5, 5, false});
@@ -436,7 +437,7 @@ struct ColourCase {
     const char* term;
     Attr attr;
     std::string sent;  // a sequence that must be among the output
-    // The environment: $COLORTERM, $NO_COLOR, $DIETRAK_PALETTE.
+    // The environment ($COLORTERM, $NO_COLOR) and the user's palette.
     const char* colorterm = nullptr;
     const char* no_color = nullptr;
     const char* palette = nullptr;
@@ -449,8 +450,8 @@ class CursesColours : public ::testing::TestWithParam<ColourCase> {};
 TEST_P(CursesColours, MapPcColoursByName) {
     const ColourCase& c = GetParam();
     test::ScopedEnvironment env;
-    env.set("COLORTERM", c.colorterm).set("NO_COLOR", c.no_color).set("DIETRAK_PALETTE", c.palette);
-    MemoryTerminal m(c.term);
+    env.set("COLORTERM", c.colorterm).set("NO_COLOR", c.no_color);
+    MemoryTerminal m(c.term, c.palette);
     Grid g;
     g.fill(Cell{U' ', kPlain});
     put(g, 3, 3, U"SAMPLE", c.attr);

@@ -53,6 +53,7 @@ protected:
         req.header = "/home/user/FOODS/DIET";
         req.status_line = kPantryStatus;
         req.save_name = (h.dir.path() / "DIET").string();
+        req.help_file = "food.hlp";
     }
 
     // Edits `text` with the keys scripted so far; they must end the editor.
@@ -661,7 +662,7 @@ TEST_F(Editor, ChangedTextIsSavedBesideTheFileOnASignal) {
 // the file written either way.
 TEST_F(Editor, ChangedTextGoesToTheNotesDirectoryWhenItsOwnTakesNone) {
     const std::string notes = (h.dir.path() / "home" / "notes").string();
-    test::EnvGuard home("DIETRAK_HOME", notes);
+    h.rt.set_program_names({"dietrak", notes});
     req.save_name = (h.dir.path() / "gone" / "DIET").string();
     for (const char* expected : {"DIET.save", "DIET.save.1"}) {
         h.term.keys({key::kEnd}).type("!").then(signalArrives);

@@ -47,7 +47,7 @@ TEST_P(InstalledDataDir, IsShareDietrakBesideTheBinDirectory) {
         run = root / c.link;
     }
     const std::string want = *c.found ? fs::canonical(root / c.found).string() : "";
-    EXPECT_EQ(installed_data_dir(run), want);
+    EXPECT_EQ(installed_data_dir(run, "dietrak"), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "p/share/dietrak"}),
     [](const ::testing::TestParamInfo<DataDirCase>& p) { return std::string(p.param.what); });
 
-TEST(InstalledDataDir, NoneForAMissingExecutable) { EXPECT_EQ(installed_data_dir("/nonexistent/bin/dietrak"), ""); }
+TEST(InstalledDataDir, NoneForAMissingExecutable) {
+    EXPECT_EQ(installed_data_dir("/nonexistent/bin/dietrak", "dietrak"), "");
+}
 
 // What stands at the notes directory's place (or above it) and what
 // preparing it says.

@@ -1,6 +1,8 @@
 // Joining and splitting path names, "~", and the current directory.
 #include "platform/files/paths.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -89,7 +91,8 @@ TEST(NotesDir, OwnVariableThenXdgThenHome) {
     };
     for (const auto& c : table) {
         test::EnvGuard own("DIETRAK_HOME", c.own), xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
-        EXPECT_EQ(notes_dir(), c.dir) << c.own.value_or("-") << " " << c.xdg.value_or("-");
+        EXPECT_EQ(notes_dir("dietrak", std::getenv("DIETRAK_HOME")), c.dir)
+            << c.own.value_or("-") << " " << c.xdg.value_or("-");
     }
 }
 

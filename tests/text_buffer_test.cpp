@@ -274,6 +274,7 @@ TEST_P(TextBufferDifferential, AgreesWithAPlainString) {
     if (c.code_page) bytes += "\x82";
     TextBuffer buf(bytes);
     ASSERT_EQ(buf.encoding(), c.code_page ? TextEncoding::cp437 : TextEncoding::utf8);
+    ASSERT_EQ(buf.check(), "");
     Reference ref{buf.joined()};
 
     const std::u32string chars = U"ab Z\t\r\n\n\nxé€\0";
@@ -316,6 +317,7 @@ TEST_P(TextBufferDifferential, AgreesWithAPlainString) {
             break;
         }
         }
+        ASSERT_EQ(buf.check(), "") << "step " << step;
         ASSERT_EQ(buf.size(), ref.text.size()) << "step " << step;
         ASSERT_EQ(buf.joined(), ref.text) << "step " << step;
         ASSERT_EQ(buf.line_count(), static_cast<std::size_t>(std::count(ref.text.begin(), ref.text.end(), U'\n')) + 1);

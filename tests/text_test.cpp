@@ -110,10 +110,25 @@ TYPED_TEST(Text, ToLowerChangesAsciiLettersOnly) {
     EXPECT_EQ(to_lower(C('[')), C('['));
 }
 
+TYPED_TEST(Text, ToUpperChangesAsciiLettersOnly) {
+    EXPECT_EQ(to_upper(this->T("tun Len 3-z@[`{")), this->T("TUN LEN 3-Z@[`{"));
+    using C = typename TestFixture::Char;
+    EXPECT_EQ(to_upper(C('e')), C('E'));
+    EXPECT_EQ(to_upper(C('E')), C('E'));
+    EXPECT_EQ(to_upper(C('`')), C('`'));
+}
+
 TEST(TextNonAscii, ToLowerLeavesOtherCharactersAlone) {
     EXPECT_EQ(to_lower(U"ÄÉ Ω"), U"ÄÉ Ω");
     EXPECT_EQ(to_lower(std::string("\xC3\x84X")), "\xC3\x84x");
     EXPECT_EQ(to_lower(U'Ä'), U'Ä');
+}
+
+// Bytes of Latin-1 letters stay as they are in any locale.
+TEST(TextNonAscii, ToUpperLeavesOtherCharactersAlone) {
+    EXPECT_EQ(to_upper(U"äé ω"), U"äé ω");
+    EXPECT_EQ(to_upper(std::string("\xE4\xC3\xA4x")), "\xE4\xC3\xA4X");
+    EXPECT_EQ(to_upper(U'ä'), U'ä');
 }
 
 TEST(TextNonAscii, CharacterTextsCountCharactersNotBytes) {

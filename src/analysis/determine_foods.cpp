@@ -1,8 +1,7 @@
 #include "analysis/determine_foods.h"
 
-#include "app/shell.h"
-#include "app/window_table.h"
 #include "food/show_code_list.h"
+#include "include/window_numbers.h"
 #include "platform/files/text.h"
 
 namespace dt {

@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell.h"
-#include "app/window_table.h"
 #include "food/food_table.h"
 #include "include/globalfd.h"
+#include "include/window_numbers.h"
 #include "platform/files/text.h"
 
 namespace dt {

@@ -1,6 +1,6 @@
 #include "analysis/result_tables.h"
 
-#include "app/window_table.h"
+#include "include/window_numbers.h"
 
 namespace dt {
 namespace {

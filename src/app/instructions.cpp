@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell.h"
 #include "app/window_table.h"
 #include "include/globalfd.h"
 

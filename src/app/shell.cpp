@@ -14,20 +14,12 @@
 #include "pantry/pantry.h"
 #include "pantry/utilities.h"
 #include "platform/files/errors.h"
-#include "platform/files/text.h"
 
 namespace dt {
 namespace {
 
 // The tables keep the layout of the screen they describe.
 // clang-format off
-// The application-key labels, in the order start-up sets them.
-constexpr std::pair<int, std::string_view> kAppKeyLabels[] = {
-    {1, "Find Patterns"},      {3, "Change Directory/Dr"}, {5, "Delete all .bak Fil"},
-    {4, "Delete a File"},      {7, "Date, Time, Space"},   {6, "Copy one/all Files"},
-    {2, "Transfer Alt-P Log"}, {8, "Access DOS"},
-};
-
 constexpr std::pair<int, std::string_view> kMenuRows[] = {
     {4, "                Version 6.0           "},
     {6, "            1. List Instructions     "},
@@ -84,6 +76,7 @@ void runApplication(Runtime& rt) {
 }
 
 void startUp(Runtime& rt) {
+    rt.set_program_names({kProgramName, notesDirectory()});
     checkColourFile(rt);
     const auto colours = readColourFile(rt);
     if (!colours) corruptedData(rt);
@@ -91,7 +84,7 @@ void startUp(Runtime& rt) {
     const auto headings = readHeadingFile(rt);
     if (!headings) corruptedData(rt);
     openAllWindows(rt, *colours, *headings);
-    for (auto [number, label] : kAppKeyLabels) rt.set_app_key_label(number, label);
+    for (const AppKey& k : kAppKeys) rt.set_app_key_label(k.number, k.label);
     rt.select_window(win::kEntry);
     writeCodeListBlock(rt);
 }
@@ -147,14 +140,6 @@ void runChoice(Runtime& rt, Key choice) {
     default:
         break;
     }
-}
-
-void endOrContinue(Runtime&, Key key) {
-    if (key::is_char(key) && to_lower(static_cast<char32_t>(key)) == U'e') throw ReturnToMenu{};
-}
-
-void escapeOrAgain(Runtime&, Key key) {
-    if (key == key::kEsc) throw ReturnToMenu{};
 }
 
 }  // namespace dt

@@ -13,11 +13,4 @@ void mainMenu(Runtime& rt);
 bool checkChoice(Runtime& rt, Key choice);
 void runChoice(Runtime& rt, Key choice);
 
-// After a page of text: "e" or "E" returns to the main menu, any other key
-// lets the caller go on.
-void endOrContinue(Runtime& rt, Key key);
-// After a Determine Foods or Graph Foods result: Esc returns to the main
-// menu, any other key lets the caller start a new entry.
-void escapeOrAgain(Runtime& rt, Key key);
-
 }  // namespace dt

@@ -15,12 +15,12 @@ namespace dt {
 
 std::string enterWorkplace(const std::string& executable) {
     if (file_exists(kColourFile) || file_exists(kHeadingFile)) return {};
-    const std::string data = installed_data_dir(executable);
+    const std::string data = installed_data_dir(executable, kProgramName);
     if (data.empty()) return {};
-    const std::string dir = notes_dir();
-    const char* own = std::getenv("DIETRAK_HOME");
-    const std::string named = "the notes directory" + (dir.empty() ? "" : " " + dir) +
-                              (own != nullptr && *own != '\0' ? " (DIETRAK_HOME)" : "");
+    const std::string dir = notesDirectory();
+    if (dir.empty()) return "dietrak: the notes directory cannot be found: neither DIETRAK_HOME nor HOME is set";
+    const char* own = std::getenv(kNotesVariable);
+    const std::string named = "the notes directory " + dir + (own != nullptr && *own != '\0' ? " (DIETRAK_HOME)" : "");
     if (const std::string why = prepare_notes_dir(dir); !why.empty()) return "dietrak: " + named + " " + why;
     copy_missing_files(data, dir);
     if (chdir(dir.c_str()) != 0) return "dietrak: " + named + " cannot be entered: " + std::strerror(errno);

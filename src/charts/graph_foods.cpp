@@ -3,11 +3,9 @@
 #include <cstdint>
 
 #include "analysis/determine_foods.h"
-#include "app/shell.h"
-#include "app/window_table.h"
 #include "food/show_code_list.h"
+#include "include/window_numbers.h"
 #include "platform/files/errors.h"
-#include "platform/files/text.h"
 #include "platform/graphics/page_cells.h"
 #include "platform/graphics/page_image.h"
 
@@ -48,13 +46,11 @@ void writeAtCell(Graphics& g, const Geometry& geo, int col, int row, std::string
 class GraphicsSession {
 public:
     explicit GraphicsSession(Runtime& rt)
-        : rt_(rt),
-          saved_(rt.save_screen()),
-          cells_(rt.terminal().shows_unicode() ? CellSymbols::blocks : CellSymbols::ascii) {
+        : rt_(rt), saved_(rt.save_screen()), cells_(rt.shows_unicode() ? CellSymbols::blocks : CellSymbols::ascii) {
         rt_.show_cursor(false);
     }
     ~GraphicsSession() {
-        rt_.terminal().remove_image();
+        rt_.remove_image();
         rt_.restore_screen(saved_);
         rt_.refresh();
     }
@@ -65,7 +61,7 @@ public:
     // page or the end, so `g` must stay as drawn until then.
     void show(const Graphics& g) {
         cells_.render(g, rt_.screen_cells());
-        rt_.terminal().show_image([&g](const ImageArea& area) { return page_image(g, area); }, background_cell(g));
+        rt_.show_image([&g](const ImageArea& area) { return page_image(g, area); }, background_cell(g));
         rt_.refresh();
     }
 
@@ -174,7 +170,7 @@ ChartEnd chartCombinations(Runtime& rt, const FoodEntry& entry, bool hardware) {
         session.show(g);
         const Key k = rt.read_key();
         check(g.clear());
-        if (key::is_char(k) && to_lower(static_cast<char32_t>(k)) == U'e') return ChartEnd::endPressed;
+        if (isEndKey(k)) return ChartEnd::endPressed;
     }
     return ChartEnd::finished;
 }

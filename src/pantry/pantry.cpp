@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/window_table.h"
+#include "include/window_numbers.h"
 #include "platform/editor/editor.h"
 #include "platform/editor/picker.h"
 #include "platform/files/files.h"
@@ -20,11 +20,6 @@ namespace {
 constexpr std::array<std::string_view, 12> kProtectedExtensions = {
     ".EXE", ".COM", ".BAS", ".LIB", ".ZIP", ".WK1", ".SYS", ".DRV", ".CFG", ".OBJ", ".INI", ".PIF",
 };
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 // Whether the last `tail` characters of a name longer than `longer` contain `word`.
 bool tailContains(const std::string& name, std::size_t longer, std::size_t tail, std::string_view word) {
@@ -124,7 +119,7 @@ bool pantryPass(Runtime& rt) {
 }  // namespace
 
 bool isProtected(const std::string& fileName) {
-    const std::string ext = upper(split_ext(fileName).second);
+    const std::string ext = to_upper(split_ext(fileName).second);
     return std::find(kProtectedExtensions.begin(), kProtectedExtensions.end(), ext) != kProtectedExtensions.end() ||
            isProgram(fileName);
 }
@@ -142,7 +137,7 @@ bool checkNotEmpty(Runtime& rt, int length) {
 std::string startPosition(const std::string& firstLine) { return text_to_int(firstLine) ? firstLine : "20   "; }
 
 void chooseHeading(Runtime& rt, const std::string& fileName) {
-    const std::string name = upper(fileName);
+    const std::string name = to_upper(fileName);
     int heading = 0;
     if (tailContains(name, 8, 9, "RECIPE"))
         heading = win::kRecipeHeading;

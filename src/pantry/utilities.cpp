@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "app/window_table.h"
+#include "include/window_numbers.h"
 #include "platform/editor/picker.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
@@ -181,7 +181,33 @@ void dateTimeSpaceDialog(Runtime& rt) {
     rt.close_current_window();
 }
 
+void transferEchoLogDialog(Runtime& rt) {
+    openUtilityWindow(rt, 9, 8, 7, 62);
+    transferEchoLog(rt);
+}
+
+void shellDialog(Runtime& rt) { rt.run_dos(""); }
+
+// A dialog that needs only the runtime, in the form every key's dialog takes.
+template <void (*dialog)(Runtime&)>
+void withoutText(Runtime& rt, std::u32string_view, bool) {
+    dialog(rt);
+}
+
 }  // namespace
+
+// clang-format off
+const std::array<AppKey, 8> kAppKeys = {{
+    {1, "Find Patterns",       findPatternsDialog},
+    {3, "Change Directory/Dr", withoutText<changeDirectoryDialog>},
+    {5, "Delete all .bak Fil", withoutText<deleteBakDialog>},
+    {4, "Delete a File",       withoutText<deleteFileDialog>},
+    {7, "Date, Time, Space",   withoutText<dateTimeSpaceDialog>},
+    {6, "Copy one/all Files",  withoutText<copyDialog>},
+    {2, "Transfer Alt-P Log",  withoutText<transferEchoLogDialog>},
+    {8, "Access DOS",          withoutText<shellDialog>},
+}};
+// clang-format on
 
 std::u32string patternExcerpts(std::u32string_view text, std::u32string_view phrase, int after, int before) {
     std::u32string out;
@@ -209,13 +235,13 @@ void transferEchoLog(Runtime& rt) {
     };
     if (!file_exists(log)) return refuse();
     // A log still being written would go on growing into the renamed note.
-    const bool logging = rt.echo().log_on();
+    const bool logging = rt.echo_log_on();
     if (logging) rt.write_text(" The Alt-P LOG file is on: renaming switches it off.");
     rt.write_text("\n Enter file to rename Alt-P log to (renames orvane.log)");
     rt.write_text("\n for example, to combo02, combo03, recipe2, extra02, etc\n");
     const auto name = rt.read_line();
     if (!name || name->empty() || file_exists(*name)) return refuse();
-    if (logging) rt.echo().set_log(false);
+    if (logging) rt.set_echo_log(false);
     rename_file(log, *name);
     rt.write_text(" orvane.log renamed to " + *name);
     rt.new_line();
@@ -266,35 +292,8 @@ void copyAllFiles(Runtime& rt, const std::string& from, const std::string& to) {
 }
 
 std::array<int, 7> ED_EditHook(Runtime& rt, int key, std::u32string_view text, int, int, int, int flag, bool cp437) {
-    switch (key) {
-    case 1:
-        findPatternsDialog(rt, text, cp437);
-        break;
-    case 2:
-        openUtilityWindow(rt, 9, 8, 7, 62);
-        transferEchoLog(rt);
-        break;
-    case 3:
-        changeDirectoryDialog(rt);
-        break;
-    case 4:
-        deleteFileDialog(rt);
-        break;
-    case 5:
-        deleteBakDialog(rt);
-        break;
-    case 6:
-        copyDialog(rt);
-        break;
-    case 7:
-        dateTimeSpaceDialog(rt);
-        break;
-    case 8:
-        rt.run_dos("");
-        break;
-    default:
-        break;
-    }
+    for (const AppKey& k : kAppKeys)
+        if (k.number == key) k.dialog(rt, text, cp437);
     // Every dialog ends with the utility window gone, however it ended.
     rt.close_window(win::kUtility, true);
     return {0, 0, 0, flag, 0, 0, 0};

@@ -11,6 +11,16 @@
 
 namespace dt {
 
+// An application key: its number (1 … 8, the editor's Alt-F3 … Alt-F10),
+// its label on the editor's bar, and the dialog it runs on the edited text.
+struct AppKey {
+    int number;
+    std::string_view label;
+    void (*dialog)(Runtime& rt, std::u32string_view text, bool cp437);
+};
+// In the order start-up sets their labels.
+extern const std::array<AppKey, 8> kAppKeys;
+
 // `cp437`: the edited file is in code page 437 (else UTF-8); Find Patterns
 // writes its excerpts in that encoding, or in the one "pattern" already has.
 std::array<int, 7> ED_EditHook(Runtime& rt, int key, std::u32string_view text, int cursor, int blockStart,

@@ -271,6 +271,15 @@ TEST_F(Program, A24BitTerminalGetsThePcColoursThemselves) {
     EXPECT_NE(rows[8].find("48;2;0;0;170"), std::string::npos) << rows[8];
     t.type("6");
     EXPECT_EQ(t.wait_for_exit(), 0);
+
+    // The user's own choice wins: the theme's colours by name.
+    TmuxSession& themed = start("C.UTF-8", {{"COLORTERM", "truecolor"}, {"DIETRAK_PALETTE", "terminal"}});
+    ASSERT_TRUE(themed.wait_for("Please enter your choice 1 through 6:")) << themed.dump();
+    const std::vector<std::string> by_name = themed.screen_with_colours();
+    EXPECT_EQ(by_name[8].find("38;2;"), std::string::npos) << by_name[8];
+    EXPECT_NE(by_name[8].find("44m"), std::string::npos) << by_name[8];
+    themed.type("6");
+    EXPECT_EQ(themed.wait_for_exit(), 0);
 }
 
 TEST_F(Program, TwentyFourRowsShowEveryText) {

@@ -172,7 +172,7 @@ int Runtime::run_dos(const std::string& command) {
     } resume{terminal_};
     // The program's screen is gone and the shell may show an old one: say
     // how to come back.
-    if (command.empty()) terminal_.tell("Type exit to return to dietrak.");
+    if (command.empty()) terminal_.tell("Type exit to return to " + program_names_.name + ".");
     return run_shell(command);
 }
 

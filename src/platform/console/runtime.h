@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/console/clock.h"
 #include "platform/console/echo.h"
@@ -25,6 +26,13 @@ namespace dt {
 
 // The targets of write_to and read_from besides the file symbols.
 enum class Device { screen, keyboard };
+
+// What the facility says of the program it runs, handed over by the program
+// at start-up: the facility itself names no program.
+struct ProgramNames {
+    std::string name;       // the shell's return line names it
+    std::string notes_dir;  // where an edit goes when its own directory takes no file
+};
 
 class Runtime {
 public:
@@ -82,6 +90,8 @@ public:
     std::optional<int> read_int();
 
     // --- Files and system -----------------------------------------------
+    bool echo_log_on() const { return echo_.log_on(); }
+    void set_echo_log(bool on) { echo_.set_log(on); }
     Files& files() { return files_; }
     void open_read(FileSym s, const std::string& name) { files_.open_read(s, name); }
     void open_write(FileSym s, const std::string& name) { files_.open_write(s, name); }
@@ -96,6 +106,9 @@ public:
     // The user's shell ("" for an interactive one) in the normal terminal
     // mode; the screen comes back afterwards.
     int run_dos(const std::string& command);
+
+    void set_program_names(ProgramNames names) { program_names_ = std::move(names); }
+    const ProgramNames& program_names() const { return program_names_; }
 
     void set_app_key_label(int key, std::string_view label);
     const std::array<std::string, 8>& app_key_labels() const { return app_key_labels_; }
@@ -135,6 +148,10 @@ public:
     void restore_screen(const WindowManager::Snapshot& s) { windows_.restore(s); }
     void show_cursor(bool shown) { windows_.show_cursor(shown); }
     Grid& screen_cells() { return windows_.raw_grid(); }
+    // Such a page may also go to the terminal as an image (Terminal::show_image).
+    bool shows_unicode() const { return terminal_.shows_unicode(); }
+    bool show_image(ImageMaker make, Cell rest) { return terminal_.show_image(std::move(make), rest); }
+    void remove_image() { terminal_.remove_image(); }
     // The facility's own full-screen parts (the editor, the picker) draw
     // through the window manager itself.
     WindowManager& windows() { return windows_; }
@@ -157,6 +174,7 @@ private:
     std::string start_dir_;
     std::string settings_name_;
     std::array<std::string, 8> app_key_labels_;
+    ProgramNames program_names_;
     EditHook edit_hook_;
     FileErrorHook file_error_hook_;
     std::optional<FileSym> output_;

@@ -842,6 +842,7 @@ bool EditSession::handle(Key k) { return impl_->handle(k); }
 bool EditSession::changed() const { return impl_->changed; }
 std::string EditSession::bytes() const { return impl_->buf.bytes(); }
 std::vector<std::string_view> EditSession::pieces() const { return impl_->buf.pieces(); }
+std::string EditSession::check_text() const { return impl_->buf.check(); }
 
 EditResult EditSession::result() const {
     EditResult r;
@@ -874,10 +875,9 @@ std::string write_rescue(const std::string& dir, const std::string& name, const 
 // Keeps a changed text from being lost when the program is told to end:
 // NAME.save beside the file, else in the notes directory. The original is
 // never touched. Returns the file written, "" when there was none.
-std::string save_on_signal(const std::string& name, const std::string& bytes) {
+std::string save_on_signal(const std::string& name, const std::string& bytes, const std::string& notes) {
     if (name.empty()) return {};
     std::string saved = write_rescue("", name, bytes);
-    const std::string notes = notes_dir();
     if (saved.empty() && prepare_notes_dir(notes).empty()) saved = write_rescue(notes, name, bytes);
     return saved;
 }
@@ -898,7 +898,8 @@ EditResult edit_text(Runtime& rt, const EditRequest& request) {
         while (session.handle(rt.read_key())) {
         }
     } catch (Terminated& t) {
-        if (session.changed()) t.saved_as = save_on_signal(request.save_name, session.bytes());
+        if (session.changed())
+            t.saved_as = save_on_signal(request.save_name, session.bytes(), rt.program_names().notes_dir);
         throw;
     }
     return session.result();

@@ -24,11 +24,11 @@ namespace dt {
 class Runtime;
 
 struct EditRequest {
-    std::string text;        // the file's bytes as read
-    std::string header;      // shown on the editor's header line (the file name)
-    int start_position = 0;  // the cursor's start
-    std::string help_file = "food.hlp";
-    std::string status_line;  // shown on the status line, e.g. the Pantry's
+    std::string text;         // the file's bytes as read
+    std::string header;       // shown on the editor's header line (the file name)
+    int start_position = 0;   // the cursor's start
+    std::string help_file;    // the text F1 shows
+    std::string status_line;  // shown on the status line
     std::string save_name;    // the file the text came from: where NAME.save goes on a signal
     // A file that will not be written: "read only" in the header, and F10
     // says so and goes on editing.
@@ -57,9 +57,10 @@ struct EditResult {
 // Edits in the current window (window 13, or window 20 under a heading
 // window) until F10 or Esc. A terminating signal (Terminated) while the
 // text is changed first writes it to "NAME.save" beside save_name (or
-// NAME.save.1, .2 ... when that is taken), or into the notes directory when
-// that directory takes no file, never touching the original; the exception
-// then goes on its way naming the file written.
+// NAME.save.1, .2 ... when that is taken), or into the program's notes
+// directory (Runtime::program_names) when that directory takes no file,
+// never touching the original; the exception then goes on its way naming
+// the file written.
 EditResult edit_text(Runtime& rt, const EditRequest& request);
 
 // One editing session, key by key: what edit_text runs. Open for measuring
@@ -82,6 +83,9 @@ public:
     // The same in pieces, valid until the next key.
     std::vector<std::string_view> pieces() const;
     EditResult result() const;
+    // The first broken invariant of the text model (TextBuffer::check), or
+    // "" when all hold.
+    std::string check_text() const;
 
 private:
     struct Impl;

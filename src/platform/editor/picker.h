@@ -9,7 +9,7 @@ namespace dt {
 
 class Runtime;
 
-// The program passes 1, 1, 1 (the Pantry) or 1, 1, 0 (the copy dialog).
+// The program passes 1, 1, 1 or 1, 1, 0.
 // The picker accepts them and gives them no meaning: it adapts its layout to
 // the window it is given, and offers the same keys everywhere.
 struct PickOptions {

@@ -74,10 +74,7 @@ TextBuffer::TextBuffer(std::string_view bytes, std::shared_ptr<const std::string
         crlf_ = at > 0 && bytes[at - 1] == '\r';
     }
     for (std::size_t p = 0; p < bytes.size();) {
-        std::size_t q = std::min(bytes.size(), p + kBlockBytes);
-        while (q < bytes.size() && ((encoding_ == TextEncoding::utf8 && continuation(bytes[q])) ||
-                                    (bytes[q] == '\n' && bytes[q - 1] == '\r')))
-            ++q;
+        const std::size_t q = block_end(bytes, p);
         Block b;
         b.shared = bytes.data() + p;
         b.size = static_cast<std::uint32_t>(q - p);
@@ -93,6 +90,18 @@ TextBuffer::TextBuffer(std::string_view bytes, std::shared_ptr<const std::string
 }
 
 // --- Blocks ------------------------------------------------------------------
+
+// A block cut at `at` would split a UTF-8 sequence or a CR LF.
+bool TextBuffer::splits_char(std::string_view bytes, std::size_t at) const {
+    if (at == 0 || at >= bytes.size()) return false;
+    return (encoding_ == TextEncoding::utf8 && continuation(bytes[at])) || (bytes[at] == '\n' && bytes[at - 1] == '\r');
+}
+
+std::size_t TextBuffer::block_end(std::string_view bytes, std::size_t from) const {
+    std::size_t q = std::min(bytes.size(), from + kBlockBytes);
+    while (splits_char(bytes, q)) ++q;
+    return q;
+}
 
 bool TextBuffer::starts_char(std::string_view v, std::size_t i) const {
     if (encoding_ == TextEncoding::utf8 && continuation(v[i])) return false;
@@ -145,9 +154,12 @@ void TextBuffer::recount(std::size_t from_block) {
 }
 
 // The block holding `byte`; the end of the text is in the last block.
-std::size_t TextBuffer::block_of(std::size_t byte) const {
-    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()),
-                                     byte, [](std::size_t v, const Counts& c) { return v < c.bytes; });
+std::size_t TextBuffer::block_of(std::size_t byte) const { return block_by(&Counts::bytes, byte); }
+
+// The last block that has at most `n` of a count ahead of it.
+std::size_t TextBuffer::block_by(std::size_t Counts::*count, std::size_t n) const {
+    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()), n,
+                                     [count](std::size_t v, const Counts& c) { return v < c.*count; });
     return static_cast<std::size_t>(it - before_.begin()) - 1;
 }
 
@@ -168,9 +180,7 @@ std::size_t TextBuffer::chars_before(std::size_t byte) const {
 
 std::size_t TextBuffer::byte_of_char(std::size_t chars) const {
     if (chars >= total_.chars) return total_.bytes;
-    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()),
-                                     chars, [](std::size_t v, const Counts& c) { return v < c.chars; });
-    const auto k = static_cast<std::size_t>(it - before_.begin()) - 1;
+    const std::size_t k = block_by(&Counts::chars, chars);
     const Block& b = blocks_[k];
     const std::size_t need = chars - before_[k].chars;
     if (b.chars == b.size) return before_[k].bytes + need;
@@ -189,17 +199,13 @@ std::size_t TextBuffer::byte_of_char(std::size_t chars) const {
 std::size_t TextBuffer::line_start(std::size_t line) const {
     if (line == 0) return 0;
     const std::size_t j = line - 1;  // the line feed that ends the line before
-    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()), j,
-                                     [](std::size_t v, const Counts& c) { return v < c.lines; });
-    const auto k = static_cast<std::size_t>(it - before_.begin()) - 1;
+    const std::size_t k = block_by(&Counts::lines, j);
     return before_[k].bytes + blocks_[k].lf[j - before_[k].lines] + 1;
 }
 
 std::size_t TextBuffer::line_stop(std::size_t line) const {
     if (line >= total_.lines) return total_.bytes;
-    const auto it = std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()),
-                                     line, [](std::size_t v, const Counts& c) { return v < c.lines; });
-    const auto k = static_cast<std::size_t>(it - before_.begin()) - 1;
+    const std::size_t k = block_by(&Counts::lines, line);
     const std::size_t at = blocks_[k].lf[line - before_[k].lines];
     const bool cr = at > 0 && blocks_[k].view()[at - 1] == '\r';
     return before_[k].bytes + at - (cr ? 1 : 0);
@@ -261,6 +267,39 @@ std::string TextBuffer::encode(std::u32string_view text) const {
         }
     }
     return out;
+}
+
+std::string TextBuffer::check() const {
+    if (blocks_.empty()) return "no block";
+    if (before_.size() != blocks_.size() + 1) return "before_ has not one entry more than there are blocks";
+    if (before_[0].bytes != 0 || before_[0].chars != 0 || before_[0].lines != 0) return "before_[0] is not zero";
+    for (std::size_t k = 0; k < blocks_.size(); ++k) {
+        const Block& b = blocks_[k];
+        const std::string at = "block " + std::to_string(k) + ": ";
+        if (b.owned != (b.shared == nullptr)) return at + "owned, yet shared, or neither";
+        if (b.owned && b.own.size() != b.size) return at + "size is not that of its bytes";
+        if (b.size > kMaxBlockBytes) return at + "more than " + std::to_string(kMaxBlockBytes) + " bytes";
+        if (b.size == 0 && blocks_.size() > 1) return at + "empty";
+        const std::string_view v = b.view();
+        if (encoding_ == TextEncoding::utf8 && !is_valid_utf8(v)) return at + "not UTF-8 of its own";
+        if (k > 0 && !v.empty() && v[0] == '\n' && blocks_[k - 1].view().back() == '\r')
+            return at + "starts with the LF of a CR LF";
+        Block fresh;
+        fresh.owned = true;
+        fresh.own.assign(v);
+        measure(fresh);
+        if (fresh.lf != b.lf) return at + "line feeds miscounted";
+        if (fresh.chars != b.chars) return at + "characters miscounted";
+        if (fresh.marks != b.marks) return at + "marks misplaced";
+        const Counts& c = before_[k];
+        const Counts& n = before_[k + 1];
+        if (n.bytes != c.bytes + b.size || n.chars != c.chars + b.chars || n.lines != c.lines + b.lf.size())
+            return "before_[" + std::to_string(k + 1) + "] does not add up";
+    }
+    const Counts& last = before_.back();
+    if (total_.bytes != last.bytes || total_.chars != last.chars || total_.lines != last.lines)
+        return "total_ is not before_.back()";
+    return {};
 }
 
 // --- Reading -----------------------------------------------------------------
@@ -359,13 +398,7 @@ void TextBuffer::split_large(std::size_t k) {
     std::string all = std::move(blocks_[k].own);
     std::vector<Block> parts;
     for (std::size_t p = 0; p < all.size();) {
-        std::size_t q = all.size();
-        if (q - p > kMaxBlockBytes) {
-            q = p + kBlockBytes;
-            while (q < all.size() && ((encoding_ == TextEncoding::utf8 && continuation(all[q])) ||
-                                      (all[q] == '\n' && all[q - 1] == '\r')))
-                ++q;
-        }
+        const std::size_t q = all.size() - p > kMaxBlockBytes ? block_end(all, p) : all.size();
         Block b;
         b.owned = true;
         b.own.assign(all, p, q - p);

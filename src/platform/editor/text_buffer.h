@@ -55,9 +55,7 @@ public:
     std::string bytes() const;
     // The same as the buffer holds it, in order, valid until the next edit.
     std::vector<std::string_view> pieces() const;
-    std::size_t byte_size() const { return total_.bytes; }
     TextEncoding encoding() const { return encoding_; }
-    bool crlf() const { return crlf_; }
     // Whether the file's encoding can store the character.
     bool can_hold(char32_t c) const;
 
@@ -101,7 +99,24 @@ public:
     // A-Z and a-z match either case when `ignore_case`.
     std::optional<Match> find(std::u32string_view needle, TextPos from, bool ignore_case) const;
 
+    // The first invariant below that does not hold, in words; "" when all
+    // do. A pass over the whole text: for tests and fuzzers.
+    std::string check() const;
+
 private:
+    // Invariants, after every public call:
+    // - There is at least one block; only the block of an empty text is
+    //   empty.
+    // - A block holds at most 65,535 bytes, so its line feeds' offsets fit
+    //   16 bits.
+    // - No block boundary falls inside a UTF-8 sequence (each block of a
+    //   UTF-8 text is valid UTF-8 of its own) or between the CR and LF of a
+    //   CR LF.
+    // - A block's size, line feeds, characters and marks are those of its
+    //   bytes; an owned block holds its bytes in `own` and has no `shared`.
+    // - before_.size() == blocks + 1: before_[0] is all zero, before_[k + 1]
+    //   adds block k's bytes, characters and line feeds to before_[k], and
+    //   total_ is before_.back().
     struct Block {
         std::string own;               // the bytes, once the block has been edited
         const char* shared = nullptr;  // else the bytes as read
@@ -123,9 +138,14 @@ private:
 
     void measure(Block& b) const;
     bool starts_char(std::string_view block, std::size_t i) const;
+    bool splits_char(std::string_view bytes, std::size_t at) const;
+    // Where a block that starts at `from` ends: about kBlockBytes on, at the
+    // first place that splits no character.
+    std::size_t block_end(std::string_view bytes, std::size_t from) const;
     void own(Block& b);
     void recount(std::size_t from_block);
     std::size_t block_of(std::size_t byte) const;
+    std::size_t block_by(std::size_t Counts::*count, std::size_t n) const;
     std::size_t chars_in(const Block& b, std::size_t upto) const;
     std::size_t chars_before(std::size_t byte) const;
     std::size_t byte_of_char(std::size_t chars) const;

@@ -30,7 +30,7 @@ inline constexpr int kDosBase = 7000;
 // error of a file operation names the file or directory that failed.
 struct RuntimeError : std::exception {
     explicit RuntimeError(int n, std::string p = {}) : number(n), path(std::move(p)) {}
-    const char* what() const noexcept override { return "dietrak run-time error"; }
+    const char* what() const noexcept override { return "run-time error"; }
     int number;
     std::string path;
 };

@@ -32,9 +32,9 @@ enum class FileSym { datafile, colrfile, headfile, pattern };
 
 // Whose file a save writes. A note of the user's follows a symbolic link
 // wherever it leads and replaces the link's target. The program's own files
-// ("colorcfg.dat", "pattern", "food52.cfg", "orvane.log") follow a link only
-// while it stays inside their directory; one that leaves it is 7005. Both
-// are regular files only, and never written over when write-protected.
+// (configuration, settings, logs) follow a link only while it stays inside
+// their directory; one that leaves it is 7005. Both are regular files only,
+// and never written over when write-protected.
 enum class FileKind { note, own };
 
 // How a save reached the disk.

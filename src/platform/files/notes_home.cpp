@@ -77,23 +77,23 @@ bool make_dir(const std::string& path, mode_t mode) {
 
 }  // namespace
 
-std::string installed_data_dir(const std::string& executable) {
+std::string installed_data_dir(const std::string& executable, const std::string& name) {
     std::unique_ptr<char, decltype(&std::free)> real(realpath(executable.c_str(), nullptr), &std::free);
     if (!real) return {};
-    auto [bin, name] = split_path(real.get());
+    std::string bin = split_path(real.get()).first;
     if (bin.empty()) return {};
-    // PREFIX/bin/ -> PREFIX/share/dietrak
+    // PREFIX/bin/ -> PREFIX/share/NAME
     bin.pop_back();
     const auto [prefix, bin_name] = split_path(bin);
     if (prefix.empty() || bin_name != "bin") return {};
-    const std::string data = prefix + "share/dietrak";
+    const std::string data = prefix + "share/" + name;
     struct stat st {};
     if (stat(data.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
     return data;
 }
 
 std::string prepare_notes_dir(const std::string& named) {
-    if (named.empty()) return "cannot be found: neither DIETRAK_HOME nor HOME is set";
+    if (named.empty()) return "cannot be found: HOME is not set";
     std::string dir = named;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     struct stat st {};

@@ -7,10 +7,10 @@
 
 namespace dt {
 
-// The data directory of a program installed as PREFIX/bin/NAME:
-// PREFIX/share/dietrak, found from the executable's real path. "" when
-// there is none (a program run from its build directory).
-std::string installed_data_dir(const std::string& executable);
+// The data directory of the program `name` installed as PREFIX/bin/...:
+// PREFIX/share/NAME, found from the executable's real path. "" when there is
+// none (a program run from its build directory).
+std::string installed_data_dir(const std::string& executable, const std::string& name);
 
 // Makes `dir` ready to work in: created with its parents when missing (each
 // mode 700), then checked to be a directory that may be written

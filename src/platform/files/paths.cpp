@@ -33,13 +33,13 @@ std::string expand_home(const std::string& path) {
     return home + path.substr(1);
 }
 
-std::string notes_dir() {
-    if (const char* own = std::getenv("DIETRAK_HOME"); own != nullptr && *own != '\0') return own;
+std::string notes_dir(const std::string& name, const char* own) {
+    if (own != nullptr && *own != '\0') return own;
     // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
     if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
-        return compose_path(data, "dietrak");
+        return compose_path(data, name);
     std::string home = home_dir();
-    return home.empty() ? std::string{} : compose_path(home, ".local/share/dietrak");
+    return home.empty() ? std::string{} : compose_path(home, ".local/share/" + name);
 }
 
 std::string compose_path(const std::string& dir, const std::string& name) {

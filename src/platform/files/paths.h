@@ -24,10 +24,11 @@ std::pair<std::string, std::string> split_path(const std::string& path);
 // ("x", ".gz").
 std::pair<std::string, std::string> split_ext(const std::string& path);
 
-// Where the user's notes live when no working directory is given: the
-// value of $DIETRAK_HOME, else ${XDG_DATA_HOME:-~/.local/share}/dietrak.
-// Only names it; nothing is created. "" when no home can be found.
-std::string notes_dir();
+// Where the notes of the program `name` live when no working directory is
+// given: `own` (the value of the program's own variable) when set, else
+// ${XDG_DATA_HOME:-~/.local/share}/NAME. Only names it; nothing is created.
+// "" when no home can be found.
+std::string notes_dir(const std::string& name, const char* own);
 
 // Absolute, ending in '/'. A current directory that was removed is 7003.
 std::string current_dir();

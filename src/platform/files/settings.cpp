@@ -88,7 +88,7 @@ Settings load_settings(const std::string& path) {
 }
 
 void save_settings(const std::string& path, const Settings& settings) {
-    std::string text = "# dietrak settings\n";
+    std::string text = "# editor settings\n";
     text += "insert_mode=" + std::string(settings.insert_mode ? "on" : "off") + "\n";
     text += "tab_width=" + std::to_string(settings.tab_width) + "\n";
     text += "last_search=" + escape(settings.last_search) + "\n";

@@ -1,4 +1,4 @@
-// The facility's own settings ("food52.cfg"): a small key=value text file
+// The facility's own settings: a small key=value text file
 // that the program reads at start and writes on its orderly exit.
 #pragma once
 

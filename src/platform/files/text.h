@@ -78,9 +78,21 @@ C lower(C c) {
 }
 
 template <class C>
+C upper(C c) {
+    return (c >= C('a') && c <= C('z')) ? static_cast<C>(c - C('a') + C('A')) : c;
+}
+
+template <class C>
 std::basic_string<C> lower(std::basic_string_view<C> s) {
     std::basic_string<C> out(s);
     for (C& c : out) c = lower(c);
+    return out;
+}
+
+template <class C>
+std::basic_string<C> upper(std::basic_string_view<C> s) {
+    std::basic_string<C> out(s);
+    for (C& c : out) c = upper(c);
     return out;
 }
 
@@ -114,10 +126,15 @@ inline std::optional<int> text_search(std::u32string_view s, std::u32string_view
 inline std::optional<int> text_to_int(std::string_view s) { return text_detail::to_int(s); }
 inline std::optional<int> text_to_int(std::u32string_view s) { return text_detail::to_int(s); }
 
-// ASCII letters only; every other character stays as it is.
+// ASCII letters only, whatever the locale; every other character stays as
+// it is.
 inline std::string to_lower(std::string_view s) { return text_detail::lower(s); }
 inline std::u32string to_lower(std::u32string_view s) { return text_detail::lower(s); }
 inline char to_lower(char c) { return text_detail::lower(c); }
 inline char32_t to_lower(char32_t c) { return text_detail::lower(c); }
+inline std::string to_upper(std::string_view s) { return text_detail::upper(s); }
+inline std::u32string to_upper(std::u32string_view s) { return text_detail::upper(s); }
+inline char to_upper(char c) { return text_detail::upper(c); }
+inline char32_t to_upper(char32_t c) { return text_detail::upper(c); }
 
 }  // namespace dt

@@ -168,6 +168,7 @@ void CursesTerminal::start(const Options& options) {
     headless_ = options.headless;
     in_fd_ = options.in_fd;
     out_fd_ = options.out_fd;
+    graphics_ = graphics_choice(options.graphics);
 
     // Only the character type: numbers keep the C locale's decimal point.
     std::setlocale(LC_CTYPE, "");
@@ -179,10 +180,10 @@ void CursesTerminal::start(const Options& options) {
         out_file_ = options.out;
         out_fd_ = fileno(out_file_);
     } else if (!isatty(in_fd_) || !isatty(out_fd_)) {
-        throw std::runtime_error("dietrak needs a terminal");
+        throw std::runtime_error("standard input and output must be a terminal");
     }
     read_capabilities(options.term);
-    colour_mode_ = colour_mode_from_environment(terminal_colours_);
+    colour_mode_ = colour_mode(terminal_colours_, std::getenv("NO_COLOR"), std::getenv("COLORTERM"), options.palette);
     for (int a = 0; a < 256; ++a) sgr_[static_cast<std::size_t>(a)] = sgr(static_cast<Attr>(a), colour_mode_);
     started_ = true;
 

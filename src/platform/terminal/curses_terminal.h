@@ -42,6 +42,12 @@ public:
         const char* term = nullptr;
         int rows = 25;
         int cols = 80;
+        // How pictures are shown (see graphics_choice): the user's choice,
+        // which the program reads from its own variable.
+        const char* graphics = nullptr;
+        // Which colours show the PC colours (see colour_mode): the user's
+        // choice, which the program reads from its own variable.
+        const char* palette = nullptr;
     };
 
     // The process's terminal on standard input and output. Throws
@@ -148,7 +154,8 @@ private:
     bool finished_ = false;
 
     std::optional<ImageProtocol> image_protocol_;
-    bool images_told_ = false;  // by $DIETRAK_GRAPHICS
+    GraphicsChoice graphics_ = GraphicsChoice::automatic;
+    bool images_told_ = false;  // by graphics_
     TerminalAnswers answers_;
     ImageMaker image_maker_;
     std::optional<Grid> image_grid_;  // the screen the image stands for

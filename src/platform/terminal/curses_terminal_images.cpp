@@ -21,8 +21,8 @@ using Clock = std::chrono::steady_clock;
 // answer, short enough not to be noticed where nothing answers.
 constexpr std::chrono::milliseconds kAnswerTime{100};
 
-// A cell size to go on where the terminal forced by $DIETRAK_GRAPHICS tells
-// none: the page at its own size.
+// A cell size to go on where the terminal forced by the user's graphics
+// choice tells none: the page at its own size.
 constexpr int kGuessedCellWidth = 8;
 constexpr int kGuessedCellHeight = 20;
 
@@ -37,8 +37,7 @@ ImageProtocol CursesTerminal::image_protocol() {
 void CursesTerminal::find_image_protocol() {
     image_protocol_ = ImageProtocol::none;
     if (headless_) return;
-    const GraphicsChoice choice = graphics_choice(std::getenv("DIETRAK_GRAPHICS"));
-    switch (choice) {
+    switch (graphics_) {
     case GraphicsChoice::symbols:
         return;
     case GraphicsChoice::kitty:
@@ -46,7 +45,7 @@ void CursesTerminal::find_image_protocol() {
         // Told, not asked; only a missing cell size is asked for.
         images_told_ = true;
         if (cell_pixels().first == 0) ask_terminal();
-        image_protocol_ = choice == GraphicsChoice::kitty ? ImageProtocol::kitty : ImageProtocol::sixel;
+        image_protocol_ = graphics_ == GraphicsChoice::kitty ? ImageProtocol::kitty : ImageProtocol::sixel;
         return;
     case GraphicsChoice::automatic:
         // Without colours (NO_COLOR) the page shows as symbols, without

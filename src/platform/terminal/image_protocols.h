@@ -29,8 +29,8 @@ std::string_view image_query();
 // was the answer to the device attributes.
 bool take_answer(std::string_view sequence, TerminalAnswers& answers);
 
-// $DIETRAK_GRAPHICS: "auto" (or unset, or anything else), "kitty", "sixel"
-// or "symbols".
+// The user's choice of how pictures are shown: "auto" (or none, or anything
+// else), "kitty", "sixel" or "symbols".
 enum class GraphicsChoice { automatic, kitty, sixel, symbols };
 GraphicsChoice graphics_choice(const char* value);
 

@@ -2,7 +2,6 @@
 #include "platform/terminal/palette.h"
 
 #include <array>
-#include <cstdlib>
 #include <string_view>
 
 namespace dt {
@@ -48,11 +47,6 @@ ColourMode colour_mode(int terminal_colours, const char* no_color, const char* c
     if (set(no_color)) return ColourMode::none;
     if (ct == "truecolor" || ct == "24bit") return ColourMode::exact;
     return own;
-}
-
-ColourMode colour_mode_from_environment(int terminal_colours) {
-    return colour_mode(terminal_colours, std::getenv("NO_COLOR"), std::getenv("COLORTERM"),
-                       std::getenv("DIETRAK_PALETTE"));
 }
 
 MonoStyle mono_style(Attr a) {

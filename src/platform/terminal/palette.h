@@ -22,14 +22,12 @@ enum class ColourMode {
     exact,    // the PC colours' own values as 24-bit colours
 };
 
-// From what the terminal has (`terminal_colours`, its terminfo count) and
-// the environment: $NO_COLOR (any non-empty value: no colours), $COLORTERM
-// ("truecolor" or "24bit": exact colours), $DIETRAK_PALETTE ("pc": exact
-// colours, "terminal": the terminal's own; either overrides the other two).
+// From what the terminal has (`terminal_colours`, its terminfo count),
+// $NO_COLOR (`no_color`: any non-empty value, no colours), $COLORTERM
+// (`colorterm`: "truecolor" or "24bit", exact colours) and the user's own
+// choice (`palette`: "pc", exact colours, or "terminal", the terminal's;
+// either overrides the other two).
 ColourMode colour_mode(int terminal_colours, const char* no_color, const char* colorterm, const char* palette);
-
-// The mode for the process's environment.
-ColourMode colour_mode_from_environment(int terminal_colours);
 
 // How an attribute looks without colours. Dark text on a lighter
 // background is reversed, bright text bold, and coloured text reversed on
