@@ -314,34 +314,35 @@ TEST_F(RealTerminals, AltKeysWorkInAStockXterm) {
         for (int i = 0; i < 100 && !fs::exists(dir_ / name); ++i) std::this_thread::sleep_for(100ms);
         return fs::exists(dir_ / name);
     };
+    // Each key once the last has shown: an Esc the program has not yet
+    // read when the next key comes is Alt with that key.
+    auto press = [&](const std::string& keysym) {
+        const Screenshot before = t.wait_until_still();
+        t.key(keysym);
+        t.wait_for([&](const Screenshot& s) { return !(s == before); }, 10s);
+    };
 
     // Alt-P at the menu: the echo dialog, where the log is switched on.
-    t.key("alt+p");
-    t.wait_until_still();
-    t.key("Down");
-    t.key("Return");
+    press("alt+p");
+    press("Down");
+    press("Return");
     EXPECT_TRUE(appears("orvane.log")) << "Alt-P did not open the echo dialog";
     keep(t.shot(), "echo-dialog");
-    t.key("Escape");
+    press("Escape");
 
-    // Alt-4 in the Pantry's editor: the log renamed to a note.
-    t.type("4");
-    t.wait_until_still();
-    t.type("i");
-    t.key("Return");
-    t.wait_until_still();
-    t.key("alt+4");
-    t.wait_until_still();
+    // Alt-4 in the Pantry's editor (on "info", the one note): the log
+    // renamed to a note.
+    press("4");
+    press("Return");
+    press("alt+4");
     t.type("combo07");
-    t.key("Return");
+    press("Return");
     EXPECT_TRUE(appears("combo07")) << "Alt-4 did not open Transfer Alt-P Log";
     keep(t.wait_until_still(), "transfer");
-    t.type(" ");
-    t.key("Escape");
-    t.wait_until_still();
-    t.key("Escape");
-    t.wait_until_still();
-    t.type("6");
+    press("space");
+    press("Escape");
+    press("Escape");
+    press("6");
     ASSERT_TRUE(appears("status-of-program"));
     EXPECT_EQ(read_bytes(dir_ / "status-of-program"), "0\n");
 

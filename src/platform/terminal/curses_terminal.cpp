@@ -183,7 +183,8 @@ void CursesTerminal::start(const Options& options) {
         throw std::runtime_error("standard input and output must be a terminal");
     }
     read_capabilities(options.term);
-    colour_mode_ = colour_mode(terminal_colours_, std::getenv("NO_COLOR"), std::getenv("COLORTERM"), options.palette);
+    colour_mode_ =
+        dt::colour_mode(terminal_colours_, std::getenv("NO_COLOR"), std::getenv("COLORTERM"), options.palette);
     for (int a = 0; a < 256; ++a) sgr_[static_cast<std::size_t>(a)] = sgr(static_cast<Attr>(a), colour_mode_);
     started_ = true;
 
