@@ -64,22 +64,33 @@ release: deps
 	cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
 	cmake --build --preset release -j $(JOBS)
 
-# A stripped release build installed under PREFIX; the list of what was
-# installed stays in build-release/install_manifest.txt for `make uninstall`.
+# A stripped release build installed in the places of GNUInstallDirs under
+# PREFIX (under DESTDIR, when given, for staging). What was installed stays
+# listed in build-release/install_manifest.txt, the directories the install
+# created in install_dirs.txt and the DESTDIR in install_destdir.txt, for
+# `make uninstall`.
 install: release
-	cmake --install build-release --strip --prefix $(PREFIX)
+	DIETRAK_DIRS_RECORD=$(CURDIR)/build-release/install_dirs.txt \
+	    cmake --install build-release --strip --prefix $(PREFIX)
+	@printf '%s\n' "$(DESTDIR)" > build-release/install_destdir.txt
 
-# Removes what the last `make install` installed, then the data directory
-# if that leaves it empty. Notes directories are the user's and stay.
+# Removes what the last `make install` installed (under its DESTDIR), then
+# each directory an install created that this leaves empty. Notes
+# directories are the user's and stay.
 uninstall:
 	@test -f build-release/install_manifest.txt || \
 	    { echo "dietrak: nothing to uninstall (build-release/install_manifest.txt is missing)" >&2; exit 1; }
-	@while IFS= read -r f || [ -n "$$f" ]; do \
+	@destdir=$$(cat build-release/install_destdir.txt 2>/dev/null); \
+	while IFS= read -r f || [ -n "$$f" ]; do \
+	    f="$$destdir$$f"; \
 	    if [ -e "$$f" ] || [ -L "$$f" ]; then echo "removing $$f"; rm -f -- "$$f"; fi; \
 	done < build-release/install_manifest.txt
-	@sed -n 's|/food.hlp$$||p' build-release/install_manifest.txt | while IFS= read -r d || [ -n "$$d" ]; do \
-	    rmdir -- "$$d" 2>/dev/null || true; done
-	@rm -f build-release/install_manifest.txt
+	@if [ -f build-release/install_dirs.txt ]; then \
+	    LC_ALL=C sort -r build-release/install_dirs.txt | while IFS= read -r d; do \
+	        if [ -n "$$d" ] && rmdir -- "$$d" 2>/dev/null; then echo "removing $$d/"; fi; \
+	    done; \
+	fi
+	@rm -f build-release/install_manifest.txt build-release/install_dirs.txt build-release/install_destdir.txt
 
 # A Debian package for /usr: dietrak_VERSION_ARCH.deb in this directory.
 deb: deps

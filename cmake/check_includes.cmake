@@ -1,26 +1,112 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails the build when a file of a room includes a header of a room it may
-# not use. Run in script mode:
-#   cmake -DROOM=platform/files -DALLOWED="platform/files" -DROOMS="…"
-#         -DSOURCE_DIR=src -DSTAMP=file -P check_includes.cmake
-# ROOMS lists every folder that counts as a room; an include of a folder
-# outside it (the standard library, ncurses) is not this check's business.
-file(GLOB files "${SOURCE_DIR}/${ROOM}/*.h" "${SOURCE_DIR}/${ROOM}/*.cpp")
+# Fails the build when a file of a room includes a file of a room it may not
+# use, or, in the facility, writes a word of the program. Run in script mode:
+#   cmake -DROOM=platform/files -DALLOWED="platform/files"
+#         -DINCLUDE_DIRS="dir|dir…" -DWORDS="…" -DSOURCE_DIR=src
+#         -DSTAMP=file -P check_includes.cmake
+# Each include is found as the compiler finds it: "…" first beside the
+# including file, then in INCLUDE_DIRS; <…> in INCLUDE_DIRS. So a header is
+# judged by the file it reaches, not by how it is spelt ("../editor/x.h",
+# <platform/editor/x.h>). A file reached in SOURCE_DIR outside the allowed
+# rooms is a fault; one outside SOURCE_DIR (the standard library, ncurses)
+# is not this check's business.
+string(REPLACE "|" ";" include_dirs "${INCLUDE_DIRS}")
+list(REMOVE_DUPLICATES include_dirs)
+file(REAL_PATH "${SOURCE_DIR}" source_dir)
+
+# The room of a file in SOURCE_DIR: its folder, relative to SOURCE_DIR.
+function(room_of path out)
+  file(RELATIVE_PATH relative "${source_dir}" "${path}")
+  get_filename_component(folder "${relative}" DIRECTORY)
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
+# Every file of the room, whatever its ending: a header spelt .inc is held
+# as well.
+file(GLOB files LIST_DIRECTORIES false "${SOURCE_DIR}/${ROOM}/*")
+list(FILTER files EXCLUDE REGEX "/README[^/]*$")
 set(faults "")
+set(named "")
+set(reached "")
 foreach(file IN LISTS files)
-  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+  get_filename_component(here "${file}" DIRECTORY)
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
-    get_filename_component(folder "${header}" DIRECTORY)
-    if(folder STREQUAL "" OR NOT folder IN_LIST ROOMS OR folder IN_LIST ALLOWED)
+    if(line MATCHES "^[ \t]*#[ \t]*include(_next)?[ \t]*\"([^\"]*)\"")
+      set(header "${CMAKE_MATCH_2}")
+      set(places "${here}" ${include_dirs})
+    elseif(line MATCHES "^[ \t]*#[ \t]*include(_next)?[ \t]*<([^>]*)>")
+      set(header "${CMAKE_MATCH_2}")
+      set(places ${include_dirs})
+    else()
+      string(APPEND faults "\n  ${shown}: an include the check cannot follow: ${line}")
       continue()
     endif()
-    file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
-    string(APPEND faults "\n  ${shown} includes ${header}")
+    set(found "")
+    foreach(place IN LISTS places)
+      if(EXISTS "${place}/${header}" AND NOT IS_DIRECTORY "${place}/${header}")
+        file(REAL_PATH "${place}/${header}" found)
+        break()
+      endif()
+    endforeach()
+    if(found STREQUAL "")
+      continue()
+    endif()
+    cmake_path(IS_PREFIX source_dir "${found}" NORMALIZE inside)
+    if(NOT inside)
+      continue()
+    endif()
+    room_of("${found}" room)
+    list(APPEND reached "${room}")
+    if(NOT room IN_LIST ALLOWED)
+      file(RELATIVE_PATH reached "${source_dir}" "${found}")
+      string(APPEND faults "\n  ${shown} includes ${header} (${reached})")
+    endif()
+  endforeach()
+  # The facility knows nothing of the program: none of its words, in any
+  # case, in code or comment.
+  foreach(word IN LISTS WORDS)
+    string(TOLOWER "${word}" lower)
+    set(pattern "")
+    string(LENGTH "${lower}" length)
+    math(EXPR last "${length} - 1")
+    foreach(i RANGE ${last})
+      string(SUBSTRING "${lower}" ${i} 1 c)
+      string(TOUPPER "${c}" C)
+      if(NOT c STREQUAL C)
+        string(APPEND pattern "[${c}${C}]")
+      elseif(c MATCHES "[0-9]")
+        string(APPEND pattern "${c}")
+      else()
+        string(APPEND pattern "\\${c}")
+      endif()
+    endforeach()
+    file(STRINGS "${file}" hits REGEX "${pattern}")
+    foreach(hit IN LISTS hits)
+      string(STRIP "${hit}" hit)
+      string(APPEND named "\n  ${shown} (${word}): ${hit}")
+    endforeach()
   endforeach()
 endforeach()
+set(message "")
 if(faults)
   string(REPLACE ";" ", " allowed "${ALLOWED}")
-  message(FATAL_ERROR "${ROOM} may include only ${allowed}:${faults}")
+  string(APPEND message "${ROOM} may include only ${allowed}:${faults}\n")
 endif()
-file(TOUCH "${STAMP}")
+if(named)
+  string(APPEND message "the facility names no program, but ${ROOM} does:${named}\n")
+endif()
+if(message)
+  message(FATAL_ERROR "${message}")
+endif()
+# The stamp keeps the room's arrows, one a line: `cat layers/*.checked`
+# draws the include graph of src/.
+list(REMOVE_DUPLICATES reached)
+list(REMOVE_ITEM reached "${ROOM}")
+list(SORT reached)
+set(arrows "")
+foreach(room IN LISTS reached)
+  string(APPEND arrows "${ROOM} -> ${room}\n")
+endforeach()
+file(WRITE "${STAMP}" "${arrows}")

@@ -1,6 +1,11 @@
-# Runs at install time: the manual page with the data directory of the
-# prefix actually installed to (the page in the tree names the default).
-file(READ "${DIETRAK_SOURCE_DIR}/dietrak.1" page)
-string(REPLACE "/usr/local/share/dietrak" "${CMAKE_INSTALL_PREFIX}/${DIETRAK_DATADIR}/dietrak" page "${page}")
-file(WRITE "${DIETRAK_BINARY_DIR}/man/dietrak.1" "${page}")
-file(INSTALL "${DIETRAK_BINARY_DIR}/man/dietrak.1" DESTINATION "${CMAKE_INSTALL_PREFIX}/${DIETRAK_MANDIR}/man1")
+# Runs at install time: the manual page made for the prefix installed to
+# (the tree's own, or the package's), else the one of the tree's prefix.
+set(page "${DIETRAK_MAN_PAGES}${CMAKE_INSTALL_PREFIX}/dietrak.1.gz")
+if(NOT EXISTS "${page}")
+  set(page "${DIETRAK_MAN_PAGES}${DIETRAK_CONFIGURED_PREFIX}/dietrak.1.gz")
+endif()
+set(man "${DIETRAK_MANDIR}")
+if(NOT IS_ABSOLUTE "${man}")
+  set(man "${CMAKE_INSTALL_PREFIX}/${man}")
+endif()
+file(INSTALL "${page}" DESTINATION "${man}/man1" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

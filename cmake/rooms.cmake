@@ -1,70 +1,62 @@
-# The rooms of src/ (see src/README.md): one library a facility room, the
-# program on top, and the check that holds the table of what each room may
-# include.
+# The rooms of src/ (cmake/room_list.cmake): one library a room, linking the
+# rooms it uses, and the check that holds what each room may include.
 
-set(DIETRAK_ROOMS
-  platform/files platform/terminal platform/console platform/editor platform/graphics
-  include app food analysis charts pantry)
-set(DIETRAK_FACILITY platform/files platform/terminal platform/console platform/editor platform/graphics)
-set(ALLOWED_platform/files      platform/files)
-set(ALLOWED_platform/terminal   platform/terminal platform/files)
-set(ALLOWED_platform/console    platform/console platform/terminal platform/files)
-set(ALLOWED_platform/editor     platform/editor ${ALLOWED_platform/console})
-set(ALLOWED_platform/graphics   platform/graphics ${ALLOWED_platform/console})
-set(ALLOWED_include             include ${DIETRAK_FACILITY})
-set(ALLOWED_food                food ${ALLOWED_include})
-set(ALLOWED_pantry              pantry ${ALLOWED_include})
-set(ALLOWED_analysis            analysis ${ALLOWED_food})
-set(ALLOWED_charts              charts ${ALLOWED_analysis})
-set(ALLOWED_app                 ${DIETRAK_ROOMS})
+include(${CMAKE_CURRENT_LIST_DIR}/room_list.cmake)
 
-# A room's includes are checked before it is compiled, so a header of a
-# higher room included by a lower one fails the build.
+function(dietrak_room_target room out)
+  string(REGEX REPLACE ".*/" "" name "${room}")
+  set(${out} dietrak_${name} PARENT_SCOPE)
+endfunction()
+
+# Every room's includes are checked before any room is compiled, each as
+# the compiler finds it (from the including file's folder and the room's
+# include directories), so an include against the table fails the build
+# however it is spelt.
 add_custom_target(dietrak_layers)
 foreach(room IN LISTS DIETRAK_ROOMS)
+  dietrak_room_target(${room} target)
   string(REPLACE "/" "_" stamp_name "${room}")
   set(stamp ${CMAKE_BINARY_DIR}/layers/${stamp_name}.checked)
-  file(GLOB room_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${room}/*.h ${CMAKE_SOURCE_DIR}/src/${room}/*.cpp)
+  file(GLOB room_files CONFIGURE_DEPENDS LIST_DIRECTORIES false ${CMAKE_SOURCE_DIR}/src/${room}/*)
+  set(words "")
+  if(room IN_LIST DIETRAK_FACILITY)
+    set(words ${DIETRAK_PROGRAM_WORDS})
+  endif()
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DROOM=${room} "-DALLOWED=${ALLOWED_${room}}" "-DROOMS=${DIETRAK_ROOMS}"
-            -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/src -DSTAMP=${stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOM=${room} "-DALLOWED=${ALLOWED_${room}}"
+            "-DINCLUDE_DIRS=$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,|>"
+            "-DWORDS=${words}" -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/src -DSTAMP=${stamp}
             -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
-    DEPENDS ${room_files} ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${room_files} ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake ${CMAKE_SOURCE_DIR}/cmake/room_list.cmake
     COMMENT "Checking the includes of ${room}"
     VERBATIM)
   add_custom_target(layers_${stamp_name} DEPENDS ${stamp})
   add_dependencies(dietrak_layers layers_${stamp_name})
 endforeach()
 
-# The facility: one library a room, each linking the rooms it stands on.
-function(dietrak_facility_room name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/${name}/*.cpp)
-  add_library(dietrak_${name} STATIC ${sources})
-  target_include_directories(dietrak_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(dietrak_${name} PUBLIC ${ARGN})
-  add_dependencies(dietrak_${name} dietrak_layers)
-  dietrak_set_options(dietrak_${name})
-endfunction()
-dietrak_facility_room(files)
-dietrak_facility_room(terminal dietrak_files PkgConfig::NCURSESW)
-dietrak_facility_room(console dietrak_terminal)
-dietrak_facility_room(editor dietrak_console)
-dietrak_facility_room(graphics dietrak_console PkgConfig::CHAFA ZLIB::ZLIB)
-
-# The program stands on the facility; its folders call one another, so
-# they are one library.
-set(program_sources "")
-foreach(room include app food analysis charts pantry)
+foreach(room IN LISTS DIETRAK_ROOMS)
+  dietrak_room_target(${room} target)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${room}/*.cpp)
-  list(APPEND program_sources ${sources})
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  set(uses "")
+  foreach(used IN LISTS USES_${room})
+    dietrak_room_target(${used} used_target)
+    list(APPEND uses ${used_target})
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${uses} ${LIBS_${room}})
+  add_dependencies(${target} dietrak_layers)
+  dietrak_set_options(${target})
 endforeach()
-add_library(dietrak_program STATIC ${program_sources})
-target_link_libraries(dietrak_program PUBLIC dietrak_editor dietrak_graphics)
-add_dependencies(dietrak_program dietrak_layers)
-dietrak_set_options(dietrak_program)
+
+# The whole program, for the executable, the tests, benchmarks, fuzzers
+# and soaks.
+add_library(dietrak_program INTERFACE)
+target_link_libraries(dietrak_program INTERFACE dietrak_app)
 
 add_executable(dietrak src/main.cpp)
 target_link_libraries(dietrak PRIVATE dietrak_program)
 # --version and the package take their number from the project.
 target_compile_definitions(dietrak PRIVATE DIETRAK_VERSION="${PROJECT_VERSION}")
 dietrak_set_options(dietrak)
+

@@ -38,7 +38,7 @@ function(dietrak_test_label source out)
 endfunction()
 
 function(dietrak_add_test source)
-  cmake_parse_arguments(arg "" "LABEL;TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(arg "" "LABEL;TIMEOUT;FIXTURES_REQUIRED" "" ${ARGN})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE dietrak_test_support GTest::gtest_main)
@@ -50,6 +50,9 @@ function(dietrak_add_test source)
   set(properties ENVIRONMENT "LC_ALL=C.UTF-8" LABELS ${arg_LABEL})
   if(arg_TIMEOUT)
     list(APPEND properties TIMEOUT ${arg_TIMEOUT})
+  endif()
+  if(arg_FIXTURES_REQUIRED)
+    list(APPEND properties FIXTURES_REQUIRED ${arg_FIXTURES_REQUIRED})
   endif()
   set(tmux_filter "")
   foreach(entry IN LISTS DIETRAK_TMUX_SUITES)
@@ -73,20 +76,33 @@ foreach(source IN LISTS test_sources)
   dietrak_add_test(${source})
 endforeach()
 
-# The package test only where Debian's packaging tools are.
+# The package tests only where Debian's packaging tools are. One fixture
+# makes the package, in test-package/ beside the program, for all of them.
 find_program(DPKG_DEB dpkg-deb)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_DEB AND DPKG_SHLIBDEPS)
-  dietrak_add_test(${CMAKE_SOURCE_DIR}/tests/package/package_e2e_test.cpp LABEL package TIMEOUT 300)
-  target_compile_definitions(package_e2e_test PRIVATE DIETRAK_CPACK_CONFIG="${CMAKE_BINARY_DIR}/CPackConfig.cmake")
+  add_test(NAME PackageMade
+           COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
+                   -DOUT=${CMAKE_BINARY_DIR}/test-package -P ${CMAKE_SOURCE_DIR}/cmake/make_test_package.cmake)
+  set_tests_properties(PackageMade PROPERTIES FIXTURES_SETUP package LABELS package TIMEOUT 300)
+  dietrak_add_test(${CMAKE_SOURCE_DIR}/tests/package/package_e2e_test.cpp LABEL package TIMEOUT 300
+                   FIXTURES_REQUIRED package)
+  target_compile_definitions(package_e2e_test PRIVATE
+    DIETRAK_HARDENED=$<BOOL:${DIETRAK_HARDENED}> DIETRAK_CXX_COMPILER="${CMAKE_CXX_COMPILER}")
 else()
-  message(STATUS "dpkg-deb or dpkg-shlibdeps not found: the package test is not built")
+  message(STATUS "dpkg-deb or dpkg-shlibdeps not found: the package tests are not built")
 endif()
 
 get_property(test_programs GLOBAL PROPERTY DIETRAK_TEST_PROGRAMS)
 add_test(NAME TestListingsNameTheirCases
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-test-names.sh ${test_programs})
 set_tests_properties(TestListingsNameTheirCases PROPERTIES LABELS unit)
+
+# src/README.md's table of rooms is the build's (cmake/room_list.cmake).
+add_test(NAME RoomTableMatchesTheBuild
+         COMMAND ${CMAKE_COMMAND} -DREADME=${CMAKE_SOURCE_DIR}/src/README.md
+                 -P ${CMAKE_SOURCE_DIR}/cmake/room_table.cmake)
+set_tests_properties(RoomTableMatchesTheBuild PROPERTIES LABELS unit)
 
 # The tree keeps the house format; checked where the formatter is installed.
 find_program(CLANG_FORMAT clang-format)

@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr const char* kVersion = "dietrak " DIETRAK_VERSION;
+constexpr const char* kVersion = "dietrak " DIETRAK_VERSION
+                                 "\n"
+                                 "Copyright (c) 2026 The dietrak authors. MIT License.";
 
 constexpr const char* kUsage = "usage: dietrak [--help | --version]\n";
 
@@ -24,7 +26,7 @@ constexpr const char* kHelp =
     "dietrak: a menu-driven nutrition program for the terminal (25 x 80).\n"
     "\n"
     "  --help       this text\n"
-    "  --version    the version\n"
+    "  --version    the version and the licence\n"
     "\n"
     "Files:\n"
     "  dietrak works in the current directory when it holds colorcfg.dat or\n"

@@ -29,6 +29,7 @@ struct DataDirCase {
     const char* executable;
     const char* link;   // a symbolic link to the executable, run in its place
     const char* found;  // "" for none
+    InstallLayout layout = {"bin", "../share/dietrak"};
 };
 
 // Test listings and failures name a case, never its bytes.
@@ -36,7 +37,7 @@ struct DataDirCase {
 
 class InstalledDataDir : public ::testing::TestWithParam<DataDirCase> {};
 
-TEST_P(InstalledDataDir, IsShareDietrakBesideTheBinDirectory) {
+TEST_P(InstalledDataDir, IsWhereTheLayoutLeadsFromTheBinDirectory) {
     const DataDirCase& c = GetParam();
     TempDir root;
     for (const auto& d : c.dirs) fs::create_directories(root / d);
@@ -47,7 +48,7 @@ TEST_P(InstalledDataDir, IsShareDietrakBesideTheBinDirectory) {
         run = root / c.link;
     }
     const std::string want = *c.found ? fs::canonical(root / c.found).string() : "";
-    EXPECT_EQ(installed_data_dir(run, "dietrak"), want);
+    EXPECT_EQ(installed_data_dir(run, c.layout), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,11 +62,36 @@ INSTANTIATE_TEST_SUITE_P(
                     {"p/bin", "p/share/dietrak", "home/bin"},
                     "p/bin/dietrak",
                     "home/bin/dt",
-                    "p/share/dietrak"}),
+                    "p/share/dietrak"},
+        // Layouts a build may be configured for.
+        DataDirCase{"Games",
+                    {"usr/games", "usr/share/games/dietrak"},
+                    "usr/games/dietrak",
+                    "",
+                    "usr/share/games/dietrak",
+                    {"games", "../share/games/dietrak"}},
+        DataDirCase{"BinInAGamesLayout",
+                    {"usr/bin", "usr/share/games/dietrak"},
+                    "usr/bin/dietrak",
+                    "",
+                    "",
+                    {"games", "../share/games/dietrak"}},
+        DataDirCase{"DeepBinDirectory",
+                    {"opt/lib/dietrak/bin", "opt/share/dietrak"},
+                    "opt/lib/dietrak/bin/dietrak",
+                    "",
+                    "opt/share/dietrak",
+                    {"lib/dietrak/bin", "../../../share/dietrak"}},
+        DataDirCase{"AbsoluteDirectoriesStaged",
+                    {"stage/opt/dt/bin", "stage/opt/dt/data/dietrak"},
+                    "stage/opt/dt/bin/dietrak",
+                    "",
+                    "stage/opt/dt/data/dietrak",
+                    {"/opt/dt/bin/", "./../data/dietrak/"}}),
     [](const ::testing::TestParamInfo<DataDirCase>& p) { return std::string(p.param.what); });
 
 TEST(InstalledDataDir, NoneForAMissingExecutable) {
-    EXPECT_EQ(installed_data_dir("/nonexistent/bin/dietrak", "dietrak"), "");
+    EXPECT_EQ(installed_data_dir("/nonexistent/bin/dietrak", {"bin", "../share/dietrak"}), "");
 }
 
 // What stands at the notes directory's place (or above it) and what

@@ -110,12 +110,17 @@ TYPED_TEST(Text, ToLowerChangesAsciiLettersOnly) {
     EXPECT_EQ(to_lower(C('[')), C('['));
 }
 
+// Each of the first 256 characters, or bytes (Latin-1 letters among them):
+// only a-z change, whatever the locale.
 TYPED_TEST(Text, ToUpperChangesAsciiLettersOnly) {
-    EXPECT_EQ(to_upper(this->T("tun Len 3-z@[`{")), this->T("TUN LEN 3-Z@[`{"));
     using C = typename TestFixture::Char;
-    EXPECT_EQ(to_upper(C('e')), C('E'));
-    EXPECT_EQ(to_upper(C('E')), C('E'));
-    EXPECT_EQ(to_upper(C('`')), C('`'));
+    constexpr std::string_view small = "abcdefghijklmnopqrstuvwxyz", capital = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int i = 0; i < 256; ++i) {
+        const C c = static_cast<C>(i);
+        const std::size_t at = i < 128 ? small.find(static_cast<char>(i)) : std::string_view::npos;
+        EXPECT_EQ(to_upper(c), at == std::string_view::npos ? c : C(capital[at])) << i;
+    }
+    EXPECT_EQ(to_upper(this->T("tun Len 3-z@[`{")), this->T("TUN LEN 3-Z@[`{"));
 }
 
 TEST(TextNonAscii, ToLowerLeavesOtherCharactersAlone) {
@@ -124,11 +129,9 @@ TEST(TextNonAscii, ToLowerLeavesOtherCharactersAlone) {
     EXPECT_EQ(to_lower(U'Ä'), U'Ä');
 }
 
-// Bytes of Latin-1 letters stay as they are in any locale.
 TEST(TextNonAscii, ToUpperLeavesOtherCharactersAlone) {
     EXPECT_EQ(to_upper(U"äé ω"), U"äé ω");
-    EXPECT_EQ(to_upper(std::string("\xE4\xC3\xA4x")), "\xE4\xC3\xA4X");
-    EXPECT_EQ(to_upper(U'ä'), U'ä');
+    EXPECT_EQ(to_upper(std::string("\xC3\xA4x")), "\xC3\xA4X");
 }
 
 TEST(TextNonAscii, CharacterTextsCountCharactersNotBytes) {

@@ -13,9 +13,23 @@
 
 namespace dt {
 
+namespace {
+
+// Where the install puts the data from the program's directory: the build
+// works it out from its install directories.
+InstallLayout installLayout() {
+#if defined(DIETRAK_BIN_DIR) && defined(DIETRAK_DATA_FROM_BIN)
+    return {DIETRAK_BIN_DIR, DIETRAK_DATA_FROM_BIN};
+#else
+    return {"bin", std::string("../share/") + kProgramName};
+#endif
+}
+
+}  // namespace
+
 std::string enterWorkplace(const std::string& executable) {
     if (file_exists(kColourFile) || file_exists(kHeadingFile)) return {};
-    const std::string data = installed_data_dir(executable, kProgramName);
+    const std::string data = installed_data_dir(executable, installLayout());
     if (data.empty()) return {};
     const std::string dir = notesDirectory();
     if (dir.empty()) return "dietrak: the notes directory cannot be found: neither DIETRAK_HOME nor HOME is set";

@@ -64,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"HelpAndMore", {"--help", "x"}, 2, {}, {"usage: dietrak"}, true}),
     [](const ::testing::TestParamInfo<CommandLineCase>& p) { return std::string(p.param.what); });
 
-TEST(CommandLine, VersionIsExactlyOneLine) {
+TEST(CommandLine, VersionIsTheNumberThenTheLicenceLine) {
     const RunResult r = run_with({"--version"}, "2>/dev/null");
-    EXPECT_EQ(r.out, "dietrak 6.0\n");
+    EXPECT_EQ(r.out, "dietrak 6.0\nCopyright (c) 2026 The dietrak authors. MIT License.\n");
 }
 
 }  // namespace

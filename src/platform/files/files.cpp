@@ -270,6 +270,12 @@ void remove_stale_temporaries(int dir_fd, const std::string& base) {
 // half way.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// Cuts a file back to `size` after a failed write. The failure reported
+// is the write's, so this one's own result is of no further use.
+void cut_back(int fd, off_t size) {
+    if (ftruncate(fd, size) != 0) return;
+}
+
 // Writes `bytes` over the file on `fd` and cuts it to their length. When
 // `extend_to` is past the old length, the file is first filled with zeros
 // up to it (space that could not be reserved otherwise), and cut back if
@@ -281,7 +287,7 @@ int overwrite(int fd, std::string_view bytes, const std::string* old, off_t old_
     for (off_t at = old_size; at < extend_to;) {
         const auto n = static_cast<std::size_t>(std::min<off_t>(extend_to - at, sizeof zeros));
         if (int e = pwrite_all(fd, std::string_view(zeros, n), at); e != 0) {
-            (void)ftruncate(fd, old_size);
+            cut_back(fd, old_size);
             return e;
         }
         at += static_cast<off_t>(n);
@@ -291,7 +297,7 @@ int overwrite(int fd, std::string_view bytes, const std::string* old, off_t old_
     if (e == 0 && fsync(fd) != 0 && errno != EINVAL) e = errno;
     if (e != 0 && old != nullptr) {
         (void)pwrite_all(fd, *old, 0);
-        (void)ftruncate(fd, old_size);
+        cut_back(fd, old_size);
         (void)fsync(fd);
     }
     return e;
@@ -739,7 +745,7 @@ void Files::write(FileSym sym, std::string_view bytes) {
         struct stat st;
         const bool sized = fstat(s.fd, &st) == 0;
         if (int e = write_all(s.fd, bytes); e != 0) {
-            if (sized) (void)ftruncate(s.fd, st.st_size);
+            if (sized) cut_back(s.fd, st.st_size);
             raise_dos_error(e, s.name);
         }
         return;

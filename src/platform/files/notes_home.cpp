@@ -77,19 +77,32 @@ bool make_dir(const std::string& path, mode_t mode) {
 
 }  // namespace
 
-std::string installed_data_dir(const std::string& executable, const std::string& name) {
+std::string installed_data_dir(const std::string& executable, const InstallLayout& layout) {
     std::unique_ptr<char, decltype(&std::free)> real(realpath(executable.c_str(), nullptr), &std::free);
     if (!real) return {};
-    std::string bin = split_path(real.get()).first;
-    if (bin.empty()) return {};
-    // PREFIX/bin/ -> PREFIX/share/NAME
-    bin.pop_back();
-    const auto [prefix, bin_name] = split_path(bin);
-    if (prefix.empty() || bin_name != "bin") return {};
-    const std::string data = prefix + "share/" + name;
+    std::string dir = split_path(real.get()).first;
+    if (dir.empty()) return {};
+    dir.pop_back();
+    std::string bin(layout.bin_dir.starts_with('/') ? "" : "/");
+    bin += layout.bin_dir;
+    while (bin.size() > 1 && bin.back() == '/') bin.pop_back();
+    if (!dir.ends_with(bin)) return {};
+    // The way to the data taken by name, as the installer laid it out.
+    std::size_t at = 0;
+    while (at < layout.data_from_bin.size()) {
+        std::size_t end = layout.data_from_bin.find('/', at);
+        if (end == std::string::npos) end = layout.data_from_bin.size();
+        const std::string step = layout.data_from_bin.substr(at, end - at);
+        at = end + 1;
+        if (step.empty() || step == ".") continue;
+        if (step == "..")
+            dir.erase(std::min(dir.rfind('/'), dir.size()));
+        else
+            dir += "/" + step;
+    }
     struct stat st {};
-    if (stat(data.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-    return data;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return dir;
 }
 
 std::string prepare_notes_dir(const std::string& named) {

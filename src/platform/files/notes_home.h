@@ -7,10 +7,18 @@
 
 namespace dt {
 
-// The data directory of the program `name` installed as PREFIX/bin/...:
-// PREFIX/share/NAME, found from the executable's real path. "" when there is
-// none (a program run from its build directory).
-std::string installed_data_dir(const std::string& executable, const std::string& name);
+// Where an installed program's data directory lies: its executable's
+// directory ends in `bin_dir`, and `data_from_bin` leads from there to the
+// data (bin and ../share/NAME, unless the build was told otherwise).
+struct InstallLayout {
+    std::string bin_dir;
+    std::string data_from_bin;
+};
+
+// The data directory of a program installed in `layout`, found from the
+// executable's real path. "" when there is none (a program run from its
+// build directory).
+std::string installed_data_dir(const std::string& executable, const InstallLayout& layout);
 
 // Makes `dir` ready to work in: created with its parents when missing (each
 // mode 700), then checked to be a directory that may be written
