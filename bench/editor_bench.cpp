@@ -1,7 +1,7 @@
 // Cost of the editor on big texts: opening a 5 MB file (decoding it and
 // drawing the first screen), one keystroke in its middle with the redraw
 // and the screen handed to the terminal, the same in a 1 MB line, and
-// encoding the text back for saving.
+// encoding the text back for saving, and a search through the whole text.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 #include "platform/console/clock.h"
 #include "platform/console/runtime.h"
 #include "platform/editor/editor.h"
+#include "platform/editor/text_buffer.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/scripted_terminal.h"
 
@@ -89,5 +90,16 @@ void BM_Bytes5MB(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(session.bytes());
 }
 BENCHMARK(BM_Bytes5MB)->Unit(benchmark::kMillisecond);
+
+// F3 for a text that is nowhere, so the search goes round the whole 5 MB:
+// exact, and with capital and small letters the same by Unicode folding.
+void BM_SearchAll5MB(benchmark::State& state) {
+    const std::string text = big_text();
+    const dt::TextBuffer buf = dt::TextBuffer::borrowing(text);
+    const bool ignore_case = state.range(0) != 0;
+    for (auto _ : state) benchmark::DoNotOptimize(buf.find(U"Crème Brûlée", {0, 0}, ignore_case));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_SearchAll5MB)->ArgName("ignore_case")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -47,11 +47,13 @@ constexpr const char* kHelp =
     "  NO_COLOR          any value: no colours, reverse and bold instead\n"
     "  TERM              the terminal's type, e.g. xterm-256color\n"
     "  ESCDELAY          milliseconds a lone Esc waits (25)\n"
-    "  SHELL             the shell of Access DOS (else /bin/sh)\n"
+    "  SHELL             the shell of Access DOS (/bin/sh when unset or when\n"
+    "                    it cannot be run)\n"
     "\n"
     "Keys:\n"
     "  1-6 at the main menu choose; Esc leaves a screen; Alt-P echoes the\n"
     "  screens to the printer or orvane.log; Ctrl-S pauses a listing.\n"
+    "  In the Pantry's directory: Enter opens a note, F2 makes a new one.\n"
     "  In the Pantry editor: F1 help, F10 save, Esc leave without saving;\n"
     "  Alt-F3 .. Alt-F10 (or Alt-3 .. Alt-9, Alt-0) run the utilities.\n"
     "  Ctrl-C quits at any time; a changed note is kept as NAME.save.\n"
@@ -72,6 +74,14 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     if (argc > 1) {
+        // The first argument that has no place: after --help or --version
+        // nothing has one.
+        const bool known = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
+        const char* odd = known ? argv[2] : argv[1];
+        if (!known && odd[0] == '-' && odd[1] != '\0')
+            std::fprintf(stderr, "dietrak: unknown option '%s'\n", odd);
+        else
+            std::fprintf(stderr, "dietrak: unexpected argument '%s'\n", odd);
         std::fputs(kUsage, stderr);
         std::fputs("Try 'dietrak --help' for more.\n", stderr);
         return 2;

@@ -40,8 +40,11 @@ constexpr int kHeaderRow = 1, kTextTop = 2, kTextRows = 16, kStatusRow = 18, kBa
 
 using test::caseName;
 
+// `s` filled with blanks to `n` characters.
 std::string pad(std::string s, std::size_t n = 78) {
-    s.resize(n, ' ');
+    const auto chars =
+        static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    if (chars < n) s.append(n - chars, ' ');
     return s;
 }
 
@@ -351,10 +354,24 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"Esc at the prompt", "", {R, F3}, "salt\x1b", 1, ""},
                       MoveCase{"go to line 3", "", {F2}, "3\n", 29, ""},
                       MoveCase{"go to a line beyond the last", "", {F2}, "99\n", 39, ""},
+                      MoveCase{"a line far beyond, however many digits", "", {F2}, "99999999999999999999\n", 39, ""},
+                      MoveCase{"a line far before the first", "", {R, F2}, "-99999999999\n", 0, ""},
+                      MoveCase{"blanks around the number", "", {F2}, " 2 \n", 24, ""},
+                      MoveCase{"digits and more", "", {R, F2}, "3x\n", 1, "Not a line number: 3x"},
                       MoveCase{"go to line 0 is the first", "", {R, F2}, "0\n", 0, ""},
                       MoveCase{"go to something else", "", {R, F2}, "x\n", 1, "Not a line number: x"},
                       MoveCase{"Esc at the go-to prompt", "", {R, F2}, "3\x1b", 1, ""}),
     caseName<MoveCase>);
+
+// Capital and small letters are the same beyond ASCII too.
+TEST_F(Editor, SearchFoldsCaseByUnicode) {
+    h.term.keys({F3}).type("CAFÉ\n");
+    h.term.keys({key::F(10)});
+    EXPECT_EQ(edit("menu\ncafé au lait\n").position, 5);
+    h.term.keys({F3}).type("straße\n");
+    h.term.keys({key::F(10)});
+    EXPECT_EQ(edit("Die STRASSE\n").position, 4);
+}
 
 TEST_F(Editor, SearchRepeatsAndKeepsTheLastText) {
     // F3 "salt", then F3 Enter and F3 F3 repeat from one place further on.
@@ -615,6 +632,26 @@ TEST_F(Editor, F1ShowsTheHelpFile) {
     EXPECT_EQ(edit("my text").status, 0);
 }
 
+// The title names the help file as the editor was given it; a long path
+// gives way to the keys, which always show, and keeps the file's name.
+TEST_F(Editor, TheHelpTitleLeavesRoomForTheKeys) {
+    const std::string keys = "Arrows PgUp PgDn Home End   Esc:Back to the text ";
+    const auto dir = h.dir.path() / "a-rather-long-directory-name" / "and-another-one";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(h.dir.path() / "food.hlp", dir / "food.hlp");
+    for (const auto& [given, title] : {std::pair<std::string, std::string>{"food.hlp", " Help: food.hlp"},
+                                       {(dir / "food.hlp").string(), " Help: \u2026/food.hlp"}}) {
+        req.help_file = given;
+        h.term.keys({key::F(1)});
+        h.term.then([&] {
+            EXPECT_EQ(h.cells(kHeaderRow, 1, 78), pad(title, 78 - keys.size()) + keys) << h.dump();
+            EXPECT_NE(h.row(2).find("THE PANTRY EDITOR: KEYS"), std::string::npos);
+        });
+        h.term.keys({key::kEsc, key::kEsc});
+        edit("my text");
+    }
+}
+
 TEST_F(Editor, HelpIsFoundAfterTheDirectoryChanged) {
     std::filesystem::create_directory(h.dir.path() / "elsewhere");
     h.rt.set_edit_hook([&](int, std::u32string_view, int, int, int, int, bool) {
@@ -714,6 +751,21 @@ TEST_F(Editor, AFailedSaveKeepsTheTextAndTheCursor) {
     EXPECT_EQ(saves[0], (std::pair<std::string, int>{"some text!", 10}));
     EXPECT_EQ(saves[1], saves[0]);
     EXPECT_EQ(errors, (std::vector<std::pair<int, std::string>>{{7039, "/full/disk/DIET"}}));
+}
+
+// A message that names a path keeps the file's name whole and shortens
+// the directory to fit the row.
+TEST_F(Editor, AFailedSaveNamesTheNoteWhateverItsDirectory) {
+    const std::string deep = "/home/someone/.local/share/dietrak/notes/DIET";
+    req.save = [&](TextPieces, int) -> SaveMethod { raise_error(7039, deep); };
+    h.term.keys({key::F(10)});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kStatusRow, 1, 78),
+                  pad("Not saved (F10 tries again, Esc leaves): Error 7039 with \u2026/dietrak/notes/DIET"))
+            << h.dump();
+    });
+    h.term.keys({key::kEsc});
+    edit("text");
 }
 
 // A save that had to go in place says so, and why, before the editor goes.

@@ -1,11 +1,15 @@
 #include "pantry/pantry.h"
 
+#include <ostream>
+#include <set>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "app/shell.h"
 #include "app/window_table.h"
 #include "platform/files/errors.h"
+#include "support/case_name.h"
 #include "support/harness.h"
 #include "support/raised.h"
 #include "support/screen_region.h"
@@ -43,6 +47,23 @@ protected:
 };
 
 const std::string kLong(400, 'a');
+
+std::set<std::string> namesIn(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+std::string repeated(std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::string pad60(std::string s) {
+    s.resize(60, ' ');
+    return s;
+}
 
 TEST_F(Pantry, PositionLineRewrittenInPlace) {
     only("DIET", "20          \n" + kLong + "\n");
@@ -200,6 +221,93 @@ TEST_F(Pantry, AHardLinkedNoteIsSavedInPlaceAndSaysSo) {
     EXPECT_EQ(h.dir.read("DIET"), "21          \nmine, a!nd more\n");
     EXPECT_EQ(h.dir.read("diet-too"), "21          \nmine, a!nd more\n");
 }
+
+// Window 14's text area: the directory row at screen row 5, the hint row
+// at 19, both from column 10.
+constexpr int kDirectoryRow = 5, kHintRow = 19, kDirectoryLeft = 10;
+
+// F2 in the directory makes a note that opens in the editor as if picked,
+// is written there and saved, and is listed from then on.
+TEST_F(Pantry, ANewNoteIsMadeWrittenAndSaved) {
+    only("DIET", "20          \nbeans\n");
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kHintRow, kDirectoryLeft, 60), "Enter:Pick  Esc:Cancel  F2:New note  F4:Other mask  A-Z:Jump")
+            << h.dump();
+    });
+    h.term.keys({key::F(2)});
+    h.term.then([&] { EXPECT_EQ(h.cells(kHintRow, kDirectoryLeft, 22), "Name of the new note: ") << h.dump(); });
+    h.term.type("lunch\n");
+    h.term.then([&] {
+        // Its position line starts it on the line below.
+        EXPECT_NE(h.row(1).find("/lunch "), std::string::npos) << h.dump();
+        EXPECT_NE(h.row(1).find("Line 2/2  Col 1 "), std::string::npos) << h.dump();
+        EXPECT_EQ(h.cells(2, 1, 15), "20             ");
+    });
+    h.term.type("rice and beans");
+    h.term.keys({key::F(10)});
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(6, kDirectoryLeft, 7), " DIET  ") << h.dump();
+        EXPECT_EQ(h.cells(7, kDirectoryLeft, 7), " lunch ");
+    });
+    runPantry();
+    EXPECT_EQ(h.dir.read("lunch"), "29            \nrice and beans");
+    EXPECT_EQ(h.dir.read("DIET"), "20          \nbeans\n");
+}
+
+// Any position a save can write fits the new note's first line.
+TEST_F(Pantry, ANewNotesPositionLineHoldsAnyPosition) {
+    only("DIET", "x");
+    h.term.keys({key::F(2)}).type("big\n").keys({key::kEsc});
+    runPantry();
+    const std::string made = h.dir.read("big");
+    const std::string first = made.substr(0, made.find('\n'));
+    EXPECT_EQ(startPosition(first), first);
+    EXPECT_EQ(withPositionLine(made, 2147483647), "2147483647    \n");
+}
+
+struct BadName {
+    const char* what;
+    std::string typed;
+    const char* refusal;
+};
+
+[[maybe_unused]] void PrintTo(const BadName& c, std::ostream* os) { *os << c.what; }
+
+class PantryNewNote : public Pantry, public ::testing::WithParamInterface<BadName> {};
+
+// A name the directory would not list, or that the Pantry could not save
+// and rescue, is refused with its reason and asked for again; Esc gives up
+// and nothing is made.
+TEST_P(PantryNewNote, RefusesANameItCannotListOrHold) {
+    const BadName& c = GetParam();
+    only("DIET", "20          \nbeans\n");
+    std::filesystem::create_directory(h.dir.path() / "plans");
+    const auto before = namesIn(h.dir.path());
+    h.term.keys({key::F(2)}).type(c.typed + "\n");
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kDirectoryRow, kDirectoryLeft, 60), pad60(std::string(" ") + c.refusal)) << h.dump();
+        EXPECT_EQ(h.cells(kHintRow, kDirectoryLeft, 22), "Name of the new note: ");
+    });
+    h.term.keys({key::kEsc});
+    h.term.then([&] { EXPECT_EQ(h.cells(6, kDirectoryLeft, 5), " DIET") << h.dump(); });
+    runPantry();
+    EXPECT_EQ(namesIn(h.dir.path()), before) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PantryNewNote,
+    ::testing::Values(BadName{"empty", "", "A new note needs a name"},
+                      BadName{"a dot", "lunch.txt", "No dot in a name: the Pantry lists only names without one"},
+                      BadName{"hidden", ".lunch", "No dot in a name: the Pantry lists only names without one"},
+                      BadName{"the directory above", "..", "No dot in a name: the Pantry lists only names without one"},
+                      BadName{"a slash", "../lunch", "No \"/\" in a name: a note is a file here"},
+                      BadName{"a path", "plans/lunch", "No \"/\" in a name: a note is a file here"},
+                      BadName{"too long", std::string(247, 'n'), "Too long: a name may take at most 246 bytes"},
+                      BadName{"too long in bytes", std::string(137, 'n') + repeated("é", 55),
+                              "Too long: a name may take at most 246 bytes"},
+                      BadName{"an existing note", "DIET", "There is a file of that name here already"},
+                      BadName{"an existing directory", "plans", "There is a file of that name here already"}),
+    test::caseName<BadName>);
 
 TEST_F(Pantry, ZeroByteFileShowsMessageAndReturnsToMenu) {
     only("EMPTY", "");

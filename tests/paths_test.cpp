@@ -2,11 +2,13 @@
 #include "platform/files/paths.h"
 
 #include <cstdlib>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "platform/files/errors.h"
+#include "platform/files/unicode.h"
 #include "support/temp_dir.h"
 
 namespace dt {
@@ -40,6 +42,30 @@ TEST(SplitExt, LooksAtTheFileNameOnly) {
         {"", {"", ""}},
     };
     for (const auto& [path, parts] : table) EXPECT_EQ(split_ext(path), parts) << path;
+}
+
+// A path on a row keeps its file's name whole and loses the start of its
+// directory, at a '/'.
+TEST(FitPath, KeepsTheNameWholeAndCutsTheDirectory) {
+    const std::u32string path = U"/home/someone/.local/share/dietrak/notes/DIET";  // 45 characters
+    const std::tuple<std::u32string, std::size_t, std::u32string> table[] = {
+        {path, 45, path},
+        {path, 44, U"\u2026/someone/.local/share/dietrak/notes/DIET"},
+        {path, 20, U"\u2026/dietrak/notes/DIET"},
+        {path, 12, U"\u2026/notes/DIET"},
+        {path, 11, U"\u2026/DIET"},
+        {path, 6, U"\u2026/DIET"},
+        {path, 4, U"DIE\u2026"},  // only a name longer than the row is cut
+        {path, 0, U""},
+        {U"DIET", 3, U"DI\u2026"},
+        {U"/DIET", 4, U"DIE\u2026"},
+        {U"food.hlp", 8, U"food.hlp"},
+    };
+    for (const auto& [given, width, fitted] : table)
+        EXPECT_EQ(fit_path(given, width), fitted) << encode_utf8(given) << " in " << width;
+    const PathMessage m{U"Error 7039 with ", "/home/someone/notes/DIET", U"!"};
+    EXPECT_EQ(m.fit(30), U"Error 7039 with \u2026/notes/DIET!");
+    EXPECT_EQ(m.fit(80), U"Error 7039 with /home/someone/notes/DIET!");
 }
 
 TEST(ComposePath, ResolvesANameAgainstADirectory) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/errors.h"
+#include "platform/files/unicode.h"
 #include "support/case_name.h"
 #include "support/harness.h"
 #include "support/screen_region.h"
@@ -45,9 +47,10 @@ protected:
         test::expect_text(h, kListTop + r, kLeft, name, {}, where);
     }
 
-    std::optional<std::string> pick(const std::string& dir, const std::string& mask, PickOptions options = {}) {
+    std::optional<std::string> pick(const std::string& dir, const std::string& mask, PickOptions options = {},
+                                    NewFileOffer offer = {}) {
         std::optional<std::string> chosen;
-        const auto ending = h.run([&] { chosen = pick_file(h.rt, dir, mask, options); });
+        const auto ending = h.run([&] { chosen = pick_file(h.rt, dir, mask, options, offer); });
         EXPECT_FALSE(ending.script_ended) << "the picker wanted more keys\n" << h.dump();
         return chosen;
     }
@@ -246,6 +249,73 @@ TEST_F(Picker, HookThatRemovesThePickersWindowEndsThePick) {
     h.term.keys({key::F(4)}).type("nowhere/*\n");
     EXPECT_EQ(pick("notes", "*.", {1, 1, 0}), std::nullopt);
     EXPECT_TRUE(h.term.script_done());
+}
+
+// F2 where the caller offers it: the name is asked for on the hint row and
+// handed to the caller, whose file is picked as if chosen.
+class PickerNewFile : public Picker {
+protected:
+    NewFileOffer offering() {
+        NewFileOffer o;
+        o.label = U"New note";
+        o.question = U"Name: ";
+        o.make = [this](const std::string& dir, std::u32string_view name) -> NewFile {
+            asked.emplace_back(dir, encode_utf8(name));
+            if (name == U"bad") return {std::nullopt, U"Not that one"};
+            if (name == U"fails") raise_error(7005, dir + "fails");
+            return {dir + encode_utf8(name), {}};
+        };
+        return o;
+    }
+    std::vector<std::pair<std::string, std::string>> asked;
+};
+
+TEST_F(PickerNewFile, TheHintNamesTheKeyAndTheNameIsPicked) {
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kHintRow, kLeft, 60), "Enter:Pick  Esc:Cancel  F2:New note  F4:Other mask  A-Z:Jump")
+            << h.dump();
+    });
+    h.term.keys({key::F(2)});
+    h.term.then([&] { EXPECT_EQ(h.cells(kHintRow, kLeft, 7), "Name:  ") << h.dump(); });
+    h.term.type("fresh\n");
+    EXPECT_EQ(pick("notes", "*.", {}, offering()), full("notes") + "/fresh");
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{full("notes") + "/", "fresh"}}));
+}
+
+TEST_F(PickerNewFile, ARefusalIsShownAndTheNameAskedAgain) {
+    h.term.keys({key::F(2)}).type("bad\n");
+    h.term.then([&] {
+        EXPECT_EQ(h.cells(kInfoRow, kLeft, 14), " Not that one ") << h.dump();
+        EXPECT_EQ(h.cells(kHintRow, kLeft, 10), "Name: bad ") << "the typed name stays to be mended";
+    });
+    h.term.keys({key::kBackspace, key::kBackspace, key::kBackspace}).type("good\n");
+    EXPECT_EQ(pick("notes", "*.", {}, offering()), full("notes") + "/good");
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(PickerNewFile, EscGoesBackToTheListing) {
+    h.term.keys({key::F(2)}).type("bad\n");
+    h.term.keys({key::kEsc});
+    h.term.then([&] {
+        EXPECT_NE(h.cells(kInfoRow, kLeft, 60).find("/notes/*."), std::string::npos) << h.dump();
+        EXPECT_EQ(h.cells(kHintRow, kLeft, 10), "Enter:Pick");
+    });
+    h.term.keys({'z', key::kEnter});
+    EXPECT_EQ(pick("notes", "*.", {}, offering()), full("notes/zeta"));
+}
+
+TEST_F(PickerNewFile, AnErrorGoesToTheFileErrorHook) {
+    std::vector<std::pair<int, std::string>> errors;
+    h.rt.set_file_error_hook([&](int n, const std::string& name) { errors.emplace_back(n, name); });
+    h.term.keys({key::F(2)}).type("fails\n");
+    h.term.keys({key::kEnter});
+    EXPECT_EQ(pick("notes", "*.", {}, offering()), full("notes/Alpha"));
+    EXPECT_EQ(errors, (std::vector<std::pair<int, std::string>>{{7005, full("notes") + "/fails"}}));
+}
+
+TEST_F(Picker, F2DoesNothingWhereNoNewFileIsOffered) {
+    h.term.keys({key::F(2), key::kEnter});
+    EXPECT_EQ(pick("notes", "*."), full("notes/Alpha"));
 }
 
 }  // namespace

@@ -198,6 +198,43 @@ INSTANTIATE_TEST_SUITE_P(
                       Find{"needle longer than every line", U"one salt SALT two", {0, 0}, true, std::nullopt, false}),
     test::caseName<Find>);
 
+struct FoldedFind {
+    const char* what;
+    std::string text;  // the file's bytes
+    std::u32string needle;
+    std::optional<TextPos> at;  // from the start, either case
+};
+
+[[maybe_unused]] void PrintTo(const FoldedFind& c, std::ostream* os) { *os << c.what; }
+
+class TextBufferFoldedFind : public ::testing::TestWithParam<FoldedFind> {};
+
+TEST_P(TextBufferFoldedFind, ComparesByUnicodeCaseFolding) {
+    const FoldedFind& c = GetParam();
+    const TextBuffer b(c.text);
+    const auto m = b.find(c.needle, {0, 0}, true);
+    ASSERT_EQ(m.has_value(), c.at.has_value()) << c.what;
+    if (m) {
+        EXPECT_EQ(m->at, *c.at) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextBufferFoldedFind,
+    ::testing::Values(FoldedFind{"accented capitals", "menu\ncafé au lait\n", U"CAFÉ", TextPos{1, 0}},
+                      FoldedFind{"accented small letters find capitals", "CAFÉ\n", U"café", TextPos{0, 0}},
+                      FoldedFind{"in a code page 437 file", "20\r\ncaf\x82 cr\x8Ame\r\n", U"CAFÉ CRÈME", TextPos{1, 0}},
+                      FoldedFind{"Greek, final sigma too", "ΛΟΓΟΣ", U"λογος", TextPos{0, 0}},
+                      FoldedFind{"Cyrillic", "борщ", U"БОРЩ", TextPos{0, 0}},
+                      FoldedFind{"sharp s by its two letters", "die Straße", U"STRASSE", TextPos{0, 4}},
+                      FoldedFind{"two letters find a sharp s", "STRASSE", U"straße", TextPos{0, 0}},
+                      FoldedFind{"half of a sharp s is no match", "Maße", U"mas", std::nullopt},
+                      FoldedFind{"the Kelvin sign is a k", "5 kg", U"\u212AG", TextPos{0, 2}},
+                      FoldedFind{"after a line end of CR LF", "a\r\nÉTÉ\r\n", U"été", TextPos{1, 0}},
+                      FoldedFind{"never across a line end", "caf\nÉ", U"CAFÉ", std::nullopt},
+                      FoldedFind{"a needle running past the end", "naïve", U"NAÏVETÉ", std::nullopt}),
+    test::caseName<FoldedFind>);
+
 TEST(TextBuffer, LongLineEditsStayInPlace) {
     std::string line(1 << 20, 'a');
     line += "\nend";
@@ -233,13 +270,17 @@ struct Reference {
         }
         return p;
     }
+    // A match: from `i` on, the text folded character by character reads the
+    // needle folded, ending where a character's folding ends.
     std::optional<TextBuffer::Match> find(std::u32string_view needle, std::size_t from, bool ignore_case) const {
-        auto fold = [ignore_case](char32_t c) { return ignore_case && c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c; };
+        const std::u32string want = ignore_case ? fold_case(needle) : std::u32string(needle);
         auto at = [&](std::size_t i) {
-            if (i + needle.size() > text.size()) return false;
-            for (std::size_t k = 0; k < needle.size(); ++k)
-                if (fold(text[i + k]) != fold(needle[k])) return false;
-            return true;
+            std::u32string seen;
+            for (std::size_t k = i; k < text.size() && seen.size() < want.size(); ++k) {
+                seen += ignore_case ? fold_case(std::u32string_view(&text[k], 1)) : std::u32string(1, text[k]);
+                if (!want.starts_with(seen)) return false;
+            }
+            return seen == want;
         };
         for (std::size_t i = from; i < text.size(); ++i)
             if (at(i)) return TextBuffer::Match{pos(i), false};
@@ -277,7 +318,7 @@ TEST_P(TextBufferDifferential, AgreesWithAPlainString) {
     ASSERT_EQ(buf.check(), "");
     Reference ref{buf.joined()};
 
-    const std::u32string chars = U"ab Z\t\r\n\n\nxé€\0";
+    const std::u32string chars = U"ab Z\t\r\n\n\nxé€ÉßsS\0";  // letters of either case fold alike
     auto random_text = [&] {
         std::u32string t;
         const std::size_t n = 1 + below(rng() % 8 == 0 ? c.longest_insert : 6);

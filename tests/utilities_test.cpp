@@ -273,6 +273,32 @@ TEST_F(Utilities, ShellRunsWithTheTerminalHandedOver) {
     EXPECT_EQ(h.term.told, std::vector<std::string>{"Type exit to return to dietrak."});
 }
 
+// Access DOS from the editor: $SHELL that cannot run gives way to the
+// fallback shell, and the editor's message row says what happened.
+TEST_F(Utilities, AccessDosSaysWhenAShellCouldNotStart) {
+    h.dir.write("stand-in", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(h.dir.path() / "stand-in", std::filesystem::perms::owner_all);
+    const std::pair<std::string, std::string> cases[] = {
+        {"./stand-in", "$SHELL /nonexistent/shell: No such file or directory; ./stand-in ran instead"},
+        {"/nonexistent/sh", "No shell ran (status 127): \u2026/shell, /nonexistent/sh: No such file or directory"},
+    };
+    std::filesystem::remove(h.dir.path() / "info");
+    h.dir.write("DIET", "20          \nkeep me\n");
+    test::EnvGuard shell("SHELL", "/nonexistent/shell");
+    for (const auto& [fallback, told] : cases) {
+        h.rt.set_fallback_shell(fallback);
+        h.term.keys({'4', key::kEnter, key::alt(key::F(10))});
+        // The editor's first status row, at screen row 18.
+        h.term.then([&] {
+            std::string row = h.cells(18, 1, 78);
+            row.erase(row.find_last_not_of(' ') + 1);
+            EXPECT_EQ(row, told) << h.dump();
+        });
+        h.term.keys({key::kEsc, key::kEsc, '6'});
+        h.run([&] { runApplication(h.rt); });
+    }
+}
+
 // Inside the editor: an error of a utility shows the small error window over
 // the text, and the editor goes on.
 TEST_F(Utilities, ErrorInsideTheEditorShowsSmallWindowAndEditorGoesOn) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
 #include "platform/files/text.h"
+#include "platform/files/unicode.h"
 
 namespace dt {
 namespace {
@@ -79,6 +81,50 @@ bool isProgram(const std::string& fileName) {
            start.substr(0, 2) == "#!";
 }
 
+// A new note's position line: long enough for any position a save writes
+// (ten digits and four blanks), so it is never widened.
+constexpr std::string_view kNewNoteText = "20            \n";
+// A note's name leaves room for its rescue copy, NAME.save.999.
+constexpr std::size_t kRescueSuffix = 9;
+
+std::size_t longestName(const std::string& dir) {
+    const long max = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const std::size_t name_max = max > 0 ? static_cast<std::size_t>(max) : 255;
+    return name_max > kRescueSuffix ? name_max - kRescueSuffix : 1;
+}
+
+// F2 in the directory: a note made under a name the directory lists and
+// the Pantry can save and rescue, or why not.
+NewFile newNote(const std::string& dir, std::u32string_view name) {
+    if (name.empty()) return {std::nullopt, U"A new note needs a name"};
+    if (name.find(U'/') != std::u32string_view::npos)
+        return {std::nullopt, U"No \"/\" in a name: a note is a file here"};
+    if (name.find(U'.') != std::u32string_view::npos)
+        return {std::nullopt, U"No dot in a name: the Pantry lists only names without one"};
+    const std::string bytes = encode_utf8(name);
+    if (const std::size_t longest = longestName(dir); bytes.size() > longest)
+        return {std::nullopt, U"Too long: a name may take at most " + decode_text(std::to_string(longest)) + U" bytes"};
+    const std::string path = dir + bytes;
+    // O_EXCL: a file that turned up since the listing is never touched.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return {std::nullopt, U"There is a file of that name here already"};
+        raise_dos_error(errno, path);
+    }
+    int e = 0;
+    const ssize_t n = ::write(fd, kNewNoteText.data(), kNewNoteText.size());
+    if (n != static_cast<ssize_t>(kNewNoteText.size()))
+        e = n < 0 ? errno : ENOSPC;
+    else if (::fsync(fd) != 0)
+        e = errno;
+    if (::close(fd) != 0 && e == 0) e = errno;
+    if (e != 0) {
+        ::unlink(path.c_str());  // no half-made note left behind
+        raise_dos_error(e, path);
+    }
+    return {path, {}};
+}
+
 // One pass: the directory, one file edited and saved. No result when the
 // user leaves the directory or picks an empty file.
 bool pantryPass(Runtime& rt) {
@@ -87,7 +133,7 @@ bool pantryPass(Runtime& rt) {
     rt.new_line();
     rt.select_window(win::kDirectory);
     rt.clear_window();
-    const auto fileName = pick_file(rt, "", "*.", {1, 1, 1});
+    const auto fileName = pick_file(rt, "", "*.", {1, 1, 1}, {U"New note", U"Name of the new note: ", newNote});
     if (!fileName) return false;
     FileStamp opened;
     std::string text = read_file_text(*fileName, &opened);
@@ -102,7 +148,7 @@ bool pantryPass(Runtime& rt) {
     request.text = std::move(text);  // one copy of a big file, not two
     request.header = *fileName;
     request.start_position = start;
-    request.help_file = rt.program_file(kHelpFile);
+    request.help_file = kHelpFile;
     request.status_line = kPantryStatusLine;
     request.save_name = *fileName;
     // Saved by F10 inside the editor, so that a save that fails leaves the

@@ -7,6 +7,7 @@
 
 #include "support/build_paths.h"
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace dt::test {
 namespace {
@@ -49,20 +50,48 @@ TEST_P(CommandLine, PrintsWhereItShouldAndEndsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLine,
-    ::testing::Values(CommandLineCase{"Version", {"--version"}, 0, {"dietrak 6.0\n"}, {}, false},
-                      CommandLineCase{"Help",
-                                      {"--help"},
-                                      0,
-                                      {"usage: dietrak [--help | --version]", "colorcfg.dat", "DIETRAK_HOME",
-                                       "XDG_DATA_HOME", "DIETRAK_GRAPHICS", "DIETRAK_PALETTE", "NO_COLOR",
-                                       "Alt-3 .. Alt-9, Alt-0", "Ctrl-C quits", "Exit status"},
-                                      {},
-                                      false},
-                      CommandLineCase{
-                          "UnknownOption", {"--colour"}, 2, {}, {"usage: dietrak [--help | --version]"}, true},
-                      CommandLineCase{"AFileName", {"NOTES"}, 2, {}, {"usage: dietrak"}, true},
-                      CommandLineCase{"HelpAndMore", {"--help", "x"}, 2, {}, {"usage: dietrak"}, true}),
+    ::testing::Values(
+        CommandLineCase{"Version", {"--version"}, 0, {"dietrak 6.0\n"}, {}, false},
+        CommandLineCase{
+            "Help",
+            {"--help"},
+            0,
+            {"usage: dietrak [--help | --version]", "colorcfg.dat", "DIETRAK_HOME", "XDG_DATA_HOME", "DIETRAK_GRAPHICS",
+             "DIETRAK_PALETTE", "NO_COLOR", "Alt-3 .. Alt-9, Alt-0", "Ctrl-C quits", "Exit status"},
+            {},
+            false},
+        CommandLineCase{"UnknownOption",
+                        {"--colour"},
+                        2,
+                        {},
+                        {"dietrak: unknown option '--colour'\nusage: dietrak [--help | --version]\n"},
+                        true},
+        CommandLineCase{"ABogusOption", {"--bogus"}, 2, {}, {"dietrak: unknown option '--bogus'\nusage: "}, true},
+        CommandLineCase{"AShortOption", {"-x"}, 2, {}, {"dietrak: unknown option '-x'\nusage: "}, true},
+        CommandLineCase{"AFileName", {"NOTES"}, 2, {}, {"dietrak: unexpected argument 'NOTES'\nusage: dietrak"}, true},
+        CommandLineCase{
+            "HelpAndMore", {"--help", "x"}, 2, {}, {"dietrak: unexpected argument 'x'\nusage: dietrak"}, true},
+        CommandLineCase{"VersionAndHelp",
+                        {"--version", "--help"},
+                        2,
+                        {},
+                        {"dietrak: unexpected argument '--help'\nusage: dietrak"},
+                        true}),
     [](const ::testing::TestParamInfo<CommandLineCase>& p) { return std::string(p.param.what); });
+
+// Every message names the program once, at its start.
+TEST(CommandLine, MessagesNameTheProgramOnce) {
+    const RunResult bogus = run_with({"--bogus"}, "2>&1 >/dev/null");
+    EXPECT_EQ(bogus.out.find("dietrak: unknown option '--bogus'\n"), 0u) << bogus.out;
+    // Without a terminal, in a directory of its data files.
+    TempDir dir;
+    copy_data(dir.path(), {"colorcfg.dat", "headcfg.dat"});
+    const RunResult none =
+        run_program({"/bin/sh", "-c",
+                     "cd " + shell_quote(dir.path()) + " && exec " + shell_quote(program_path()) + " </dev/null 2>&1"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "dietrak: standard input and output must be a terminal\n");
+}
 
 TEST(CommandLine, VersionIsTheNumberThenTheLicenceLine) {
     const RunResult r = run_with({"--version"}, "2>/dev/null");

@@ -141,6 +141,33 @@ TEST_F(Program, PantryEditSaveAndShell) {
     EXPECT_EQ(saved, "27          \nbeans and rice\n");
 }
 
+// A first note from the Pantry alone: F2 in the directory, a name refused
+// and mended, the text typed and saved.
+TEST_F(Program, ANewNoteIsMadeNamedWrittenAndSaved) {
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:")) << t.dump();
+    t.type("4");
+    ASSERT_TRUE(t.wait_for("F2:New note")) << t.dump();
+    t.keys({"F2"});
+    ASSERT_TRUE(t.wait_for("Name of the new note:")) << t.dump();
+    t.type("lunch.txt");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("No dot in a name")) << t.dump();
+    t.keys({"BSpace", "BSpace", "BSpace", "BSpace"});
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("Line 2/2")) << t.dump();
+    t.type("rice and beans");
+    t.keys({"F10"});
+    ASSERT_TRUE(t.wait_for(" lunch ")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:"));
+    t.type("6");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+    std::ifstream in(dir_ / "lunch");
+    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, "29            \nrice and beans");
+}
+
 TEST_F(Program, MissingColourFileEndsWithOne) {
     fs::remove(dir_ / "colorcfg.dat");
     TmuxSession& t = start();

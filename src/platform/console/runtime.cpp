@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "platform/console/colour_chooser.h"
 #include "platform/console/echo_dialog.h"
@@ -164,6 +165,7 @@ void Runtime::pause_for(int hundredths) {
 }
 
 int Runtime::run_dos(const std::string& command) {
+    notice_ = {};
     refresh();
     terminal_.suspend();
     struct Resume {
@@ -173,7 +175,25 @@ int Runtime::run_dos(const std::string& command) {
     // The program's screen is gone and the shell may show an old one: say
     // how to come back.
     if (command.empty()) terminal_.tell("Type exit to return to " + program_names_.name + ".");
-    return run_shell(command);
+    const ShellRun run = run_shell(command, fallback_shell_);
+    const std::u32string why = decode_text(std::strerror(run.error));
+    const std::u32string fallback = decode_text(fallback_shell_);
+    if (run.shell.empty() && run.refused.empty()) {
+        notice_ = {U"No shell ran (status " + decode_text(std::to_string(run.status)) + U"): ", fallback_shell_,
+                   U": " + why};
+    } else if (run.shell.empty()) {
+        notice_ = {U"No shell ran (status " + decode_text(std::to_string(run.status)) + U"): ", run.refused,
+                   U", " + fallback + U": " + why};
+    } else if (!run.refused.empty()) {
+        notice_ = {U"$SHELL ", run.refused, U": " + why + U"; " + fallback + U" ran instead"};
+    }
+    return run.status;
+}
+
+std::u32string Runtime::take_notice(std::size_t width) {
+    std::u32string told = notice_.empty() ? U"" : notice_.fit(width);
+    notice_ = {};
+    return told;
 }
 
 void Runtime::set_app_key_label(int key_number, std::string_view label) {

@@ -18,6 +18,7 @@
 #include "platform/console/format.h"
 #include "platform/console/windows.h"
 #include "platform/files/files.h"
+#include "platform/files/paths.h"
 #include "platform/files/settings.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/terminal.h"
@@ -104,8 +105,15 @@ public:
     void pause_for(int hundredths);
     LocalTime now() { return clock_.local_now(); }
     // The user's shell ("" for an interactive one) in the normal terminal
-    // mode; the screen comes back afterwards.
+    // mode; the screen comes back afterwards. $SHELL that cannot be started
+    // gives way to the fallback shell (/bin/sh); either way round, what
+    // happened is left as a notice. Returns the shell's status, 127 when
+    // none started.
     int run_dos(const std::string& command);
+    void set_fallback_shell(std::string shell) { fallback_shell_ = std::move(shell); }
+    // What the facility has to tell the user that no dialog of its own
+    // showed, for a row of `width` characters; taking it clears it.
+    std::u32string take_notice(std::size_t width);
 
     void set_program_names(ProgramNames names) { program_names_ = std::move(names); }
     const ProgramNames& program_names() const { return program_names_; }
@@ -173,6 +181,8 @@ private:
     Settings settings_;
     std::string start_dir_;
     std::string settings_name_;
+    std::string fallback_shell_ = "/bin/sh";
+    PathMessage notice_;
     std::array<std::string, 8> app_key_labels_;
     ProgramNames program_names_;
     EditHook edit_hook_;

@@ -95,6 +95,24 @@ std::vector<std::u32string> wrap_rows(std::u32string_view text, int width, int m
 
 bool is_blank(char32_t c) { return c == U' ' || c == U'\t'; }
 
+// The line an answer to "Go to line" names, 1 to `last`: digits with blanks
+// around them and perhaps a sign; a number past either end, however many
+// its digits, goes to that end.
+std::optional<std::size_t> line_number(std::u32string_view answer, std::size_t last) {
+    std::size_t i = 0, end = answer.size();
+    while (i < end && is_blank(answer[i])) ++i;
+    while (end > i && is_blank(answer[end - 1])) --end;
+    const bool negative = i < end && answer[i] == U'-';
+    if (i < end && (answer[i] == U'-' || answer[i] == U'+')) ++i;
+    if (i == end) return std::nullopt;
+    std::size_t n = 0;
+    for (; i < end; ++i) {
+        if (answer[i] < U'0' || answer[i] > U'9') return std::nullopt;
+        n = std::min(last, n * 10 + static_cast<std::size_t>(answer[i] - U'0'));
+    }
+    return negative ? 1 : std::max<std::size_t>(n, 1);
+}
+
 }  // namespace
 
 struct EditSession::Impl {
@@ -150,7 +168,9 @@ struct EditSession::Impl {
     void run_app_key(int number);
     bool end_and_save();
     bool ask_yes_no(std::u32string_view question);
-    void report_error(int number, const std::string& name);
+    // The error on the status line, after `before`; a path named in it is
+    // shortened to fit the row.
+    void report_error(int number, const std::string& name, std::u32string_view before = {});
     void restore_window();
 
     // --- block
@@ -198,14 +218,9 @@ EditSession::Impl::Impl(Runtime& runtime, const EditRequest& request)
     normal = rt.windows().text_attribute();
     high = inverse_attr(normal);
     header = u32(req.header);
-    // An application key may change the directory; the help stays where it
-    // was when the editing began.
-    help_path = req.help_file;
-    try {
-        help_path = compose_path(current_dir(), req.help_file);
-    } catch (const RuntimeError&) {
-        // No current directory to speak of: the name is tried as it is.
-    }
+    // One of the program's own files, where the program started, however
+    // the user has moved since.
+    help_path = rt.program_file(req.help_file);
     for (int i = 0; i < kAppKeys; ++i)
         labels[static_cast<std::size_t>(i)] = u32(rt.app_key_labels()[static_cast<std::size_t>(i)]);
     compute_layout();
@@ -300,13 +315,10 @@ void EditSession::Impl::draw_header() {
     right += U' ';
     const auto width = static_cast<std::size_t>(layout.width);
     if (right.size() > width) right.erase(0, right.size() - width);
-    // The file name keeps its end when it must be cut: that is the part
-    // that tells files apart.
+    // The file's name stays whole when the path must be cut: that is the
+    // part that tells files apart.
     const std::size_t room = width - right.size();
-    std::u32string name = U" " + header;
-    if (name.size() + 1 > room) {
-        name = room > 2 ? U" \u2026" + header.substr(header.size() - std::min(header.size(), room - 3)) : U"";
-    }
+    std::u32string name = room > 2 ? U" " + fit_path(header, room - 2) : U"";
     name.resize(room, U' ');
     put_text(rt, 0, 0, name + right, high, layout.width);
 }
@@ -617,14 +629,12 @@ void EditSession::Impl::goto_line() {
     const std::u32string question = U"Go to line (1-" + number_text(buf.line_count()) + U"): ";
     const auto answer = ask_on_row(rt, prompt_row(), question, high);
     if (!answer) return;
-    const auto n = text_to_int(std::u32string_view(*answer));
-    if (!n) {
+    const auto line = line_number(*answer, buf.line_count());
+    if (!line) {
         if (!answer->empty()) note = U"Not a line number: " + *answer;
         return;
     }
-    const auto line =
-        static_cast<std::size_t>(std::clamp<long long>(*n, 1, static_cast<long long>(buf.line_count())) - 1);
-    cur = {line, 0};
+    cur = {*line - 1, 0};
     center_cursor();
 }
 
@@ -653,9 +663,14 @@ void EditSession::Impl::search() {
     center_cursor();
 }
 
-void EditSession::Impl::report_error(int number, const std::string& name) {
-    note = U"Error " + number_text(static_cast<std::size_t>(number));
-    if (!name.empty()) note += U" with " + u32(name);
+void EditSession::Impl::report_error(int number, const std::string& name, std::u32string_view before) {
+    note = before;
+    note += U"Error " + number_text(static_cast<std::size_t>(number));
+    if (!name.empty()) {
+        note += U" with ";
+        const auto width = static_cast<std::size_t>(layout.width);
+        note += fit_path(u32(name), width > note.size() ? width - note.size() : 0);
+    }
     if (const auto& hook = rt.file_error_hook()) {
         try {
             hook(number, name);
@@ -676,7 +691,10 @@ void EditSession::Impl::show_help() {
     } catch (const RuntimeError& e) {
         report_error(e.number, req.help_file);
         restore_window();
-        note = U"No help: the help file " + u32(req.help_file) + U" cannot be read";
+        const std::u32string_view before = U"No help: the help file ", after = U" cannot be read";
+        const auto width = static_cast<std::size_t>(layout.width);
+        const std::size_t room = width > before.size() + after.size() ? width - before.size() - after.size() : 0;
+        note = std::u32string(before) + fit_path(u32(req.help_file), room) + std::u32string(after);
         return;
     }
     const TextBuffer help(bytes);
@@ -685,15 +703,15 @@ void EditSession::Impl::show_help() {
     const std::size_t last_top = help.line_count() > rows ? help.line_count() - rows : 0;
     const std::size_t tab = tab_width();
     std::size_t help_top = 0, help_left = 0;
-    const std::u32string title = U" Help: " + u32(req.help_file);
     const std::u32string keys = U"Arrows PgUp PgDn Home End   Esc:Back to the text ";
+    // The keys come first: the title takes what room they leave.
+    const std::u32string_view help_word = U" Help: ";
+    const auto w = static_cast<std::size_t>(width);
+    const std::size_t room = w > keys.size() + help_word.size() + 2 ? w - keys.size() - help_word.size() - 2 : 0;
+    std::u32string title = room > 0 ? std::u32string(help_word) + fit_path(u32(req.help_file), room) : U"";
+    title.resize(w > keys.size() ? w - keys.size() : 0, U' ');
     for (;;) {
-        std::u32string head = title;
-        if (head.size() + keys.size() < static_cast<std::size_t>(width))
-            head.resize(static_cast<std::size_t>(width) - keys.size(), U' ');
-        else
-            head += U"  ";
-        put_text(rt, 0, 0, head + keys, high, width);
+        put_text(rt, 0, 0, title + keys, high, width);
         for (std::size_t r = 0; r + 1 < static_cast<std::size_t>(height); ++r) {
             const std::size_t line = help_top + r;
             std::u32string shown;
@@ -741,6 +759,10 @@ void EditSession::Impl::run_app_key(int number) {
         report_error(e.number, e.path);
     }
     restore_window();
+    // What the facility had to say while the utility ran (a shell that
+    // could not start).
+    if (std::u32string told = rt.take_notice(static_cast<std::size_t>(layout.width)); !told.empty())
+        note = std::move(told);
 }
 
 bool EditSession::Impl::ask_yes_no(std::u32string_view question) {
@@ -770,9 +792,8 @@ bool EditSession::Impl::end_and_save() {
             changed ? buf.pieces() : std::vector<std::string_view>{std::string_view(req.text)};
         method = req.save(text, as_int(buf.offset_of(cur)));
     } catch (const RuntimeError& e) {
-        report_error(e.number, e.path.empty() ? req.save_name : e.path);
+        report_error(e.number, e.path.empty() ? req.save_name : e.path, U"Not saved (F10 tries again, Esc leaves): ");
         restore_window();
-        note = U"Not saved (F10 tries again, Esc leaves): " + note;
         return false;
     }
     if (method != SaveMethod::replaced) {

@@ -21,7 +21,9 @@ namespace {
 
 constexpr std::size_t kSizeWidth = 10;
 constexpr std::size_t kDateWidth = 16;
-constexpr std::u32string_view kHint = U"Enter:Pick  Esc:Cancel  F4:Other mask  A-Z:Jump";
+constexpr std::u32string_view kPickKeys = U"Enter:Pick  Esc:Cancel  ";
+constexpr std::u32string_view kOtherKeys = U"F4:Other mask  A-Z:Jump";
+constexpr Key kNewKey = key::F(2);
 
 struct Entry {
     std::string name;
@@ -81,7 +83,11 @@ std::u32string date_text(std::time_t t) {
 
 class Picker {
 public:
-    Picker(Runtime& rt, std::string dir, std::string mask) : rt_(rt), dir_(std::move(dir)), mask_(std::move(mask)) {
+    Picker(Runtime& rt, std::string dir, std::string mask, NewFileOffer offer)
+        : rt_(rt), dir_(std::move(dir)), mask_(std::move(mask)), offer_(std::move(offer)) {
+        hint_ = std::u32string(kPickKeys);
+        if (offer_.make) hint_ += U"F2:" + offer_.label + U"  ";
+        hint_ += kOtherKeys;
         window_ = rt.window_info().number;
         normal_ = rt.windows().text_attribute();
         high_ = inverse_attr(normal_);
@@ -117,6 +123,9 @@ public:
                 if (n > 0) return dir_ + entries_[sel_].name;
             } else if (k == key::F(4)) {
                 if (!change_mask()) return std::nullopt;
+            } else if (k == kNewKey && offer_.make) {
+                if (auto made = make_new()) return made;
+                if (!window_alive()) return std::nullopt;
             } else if (!Scroller{n, page}.move(b, sel_) && key::is_printable(k) && k != key::kSpace) {
                 jump(static_cast<char32_t>(k));
             }
@@ -124,6 +133,34 @@ public:
     }
 
 private:
+    bool window_alive() const { return window_ == 0 || rt_.windows().is_open(window_); }
+    int prompt_row() const { return hint_row_ >= 0 ? hint_row_ : list_top_ + list_rows_ - 1; }
+
+    // Asks for a name until the caller makes the file or the user gives up
+    // with Esc; a refusal stands on the directory row meanwhile.
+    std::optional<std::string> make_new() {
+        std::u32string name;
+        for (;;) {
+            const auto answer = ask_on_row(rt_, prompt_row(), offer_.question, high_, name);
+            if (!answer) return std::nullopt;
+            name = *answer;
+            NewFile result;
+            try {
+                result = offer_.make(dir_, name);
+            } catch (const RuntimeError& e) {
+                report(e.number, e.path.empty() ? dir_ : e.path);
+                return std::nullopt;
+            }
+            if (result.made) return result.made;
+            if (info_row_ >= 0) {
+                put_text(rt_, info_row_, 0, U" " + result.refusal, high_, width_);
+            } else {
+                put_text(rt_, prompt_row(), 0, result.refusal + U" (a key)", high_, width_);
+                rt_.read_key();
+            }
+        }
+    }
+
     // The next name after the selection that starts with `c`, going round.
     void jump(char32_t c) {
         const std::size_t n = entries_.size();
@@ -139,8 +176,7 @@ private:
 
     // False when the picker cannot go on (its window is gone).
     bool change_mask() {
-        const int row = hint_row_ >= 0 ? hint_row_ : list_top_ + list_rows_ - 1;
-        const auto answer = ask_on_row(rt_, row, U"Mask (now " + decode_text(mask_) + U"): ", high_);
+        const auto answer = ask_on_row(rt_, prompt_row(), U"Mask (now " + decode_text(mask_) + U"): ", high_);
         if (!answer || answer->empty()) return true;
         auto [dir_part, mask_part] = split_path(encode_utf8(*answer));
         std::string dir = dir_part.empty() ? dir_ : absolute_dir(dir_, dir_part);
@@ -149,7 +185,7 @@ private:
             entries_ = list_entries(dir, mask);
         } catch (const RuntimeError& e) {
             report(e.number, dir);
-            return window_ == 0 || rt_.windows().is_open(window_);
+            return window_alive();
         }
         dir_ = std::move(dir);
         mask_ = std::move(mask);
@@ -192,16 +228,9 @@ private:
         if (info_row_ >= 0) {
             const std::u32string count =
                 U"  " + decode_text(std::to_string(entries_.size())) + (entries_.size() == 1 ? U" file " : U" files ");
-            std::u32string where = decode_text(dir_ + mask_);
             const auto width = static_cast<std::size_t>(width_);
             const std::size_t room = width > count.size() + 1 ? width - count.size() - 1 : 0;
-            if (where.size() > room) {  // the end of a long path is the telling part
-                where.erase(0, where.size() - room);
-                if (room > 1)
-                    where.front() = U'\u2026';
-                else
-                    where.clear();
-            }
+            std::u32string where = fit_path(decode_text(dir_ + mask_), room);
             where.resize(room, U' ');
             put_text(rt_, info_row_, 0, U" " + where + count, high_, width_);
         }
@@ -215,12 +244,14 @@ private:
             else
                 put_text(rt_, row, 0, U"", normal_, width_);
         }
-        if (hint_row_ >= 0) put_text(rt_, hint_row_, 0, kHint, normal_, width_);
+        if (hint_row_ >= 0) put_text(rt_, hint_row_, 0, hint_, normal_, width_);
         rt_.windows().set_cursor(entries_.empty() ? list_top_ : list_top_ + static_cast<int>(sel_ - top_), 0);
     }
 
     Runtime& rt_;
     std::string dir_, mask_;
+    NewFileOffer offer_;
+    std::u32string hint_;
     std::vector<Entry> entries_;
     std::size_t sel_ = 0, top_ = 0;
     int window_ = 0;
@@ -230,8 +261,9 @@ private:
 
 }  // namespace
 
-std::optional<std::string> pick_file(Runtime& rt, const std::string& dir, const std::string& mask, PickOptions) {
-    Picker picker(rt, dir, mask.empty() ? std::string("*") : mask);
+std::optional<std::string> pick_file(Runtime& rt, const std::string& dir, const std::string& mask, PickOptions,
+                                     NewFileOffer offer) {
+    Picker picker(rt, dir, mask.empty() ? std::string("*") : mask, std::move(offer));
     if (!picker.load_first()) return std::nullopt;
     return picker.run();
 }

@@ -3,6 +3,7 @@
 #include "platform/editor/text_buffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -498,12 +499,10 @@ void TextBuffer::erase(TextPos from, TextPos to) {
 
 // --- Search ------------------------------------------------------------------
 
-// The first match of the encoded `needle` that starts in [from, limit).
-std::optional<std::size_t> TextBuffer::search(std::string_view needle, std::size_t from, std::size_t limit,
-                                              bool ignore_case) const {
+// The first exact match of the encoded `needle` that starts in [from, limit).
+std::optional<std::size_t> TextBuffer::search(std::string_view needle, std::size_t from, std::size_t limit) const {
     const std::size_t n = needle.size();
     if (from >= total_.bytes || from >= limit) return std::nullopt;
-    auto same = [ignore_case](char a, char b) { return ignore_case ? to_lower(a) == to_lower(b) : a == b; };
     // A window over the text, carried from block to block so that a match
     // may run over a block's end.
     std::string window;
@@ -515,7 +514,7 @@ std::optional<std::size_t> TextBuffer::search(std::string_view needle, std::size
         window.append(v.substr(std::min(skip, v.size())));
         for (std::size_t p = 0;;) {
             const auto it = std::search(window.begin() + static_cast<std::ptrdiff_t>(p), window.end(), needle.begin(),
-                                        needle.end(), same);
+                                        needle.end());
             if (it == window.end()) break;
             const auto at = static_cast<std::size_t>(it - window.begin());
             if (base + at >= limit) return std::nullopt;
@@ -535,8 +534,104 @@ std::optional<std::size_t> TextBuffer::search(std::string_view needle, std::size
     return std::nullopt;
 }
 
+// The first place in [from, limit) where the text, folded character by
+// character, reads `folded`, the match ending where a character's folding
+// ends: "ß" is found by "SS", but "s" finds no half of it. Places are
+// character starts: the LF of a CR LF never matches, nor a UTF-8 byte
+// that continues a character.
+std::optional<std::size_t> TextBuffer::search_folded(std::u32string_view folded, std::size_t from,
+                                                     std::size_t limit) const {
+    // The text's bytes in order, block after block.
+    struct Reader {
+        const TextBuffer* t;
+        std::size_t k, i, at;
+        bool done() const { return at >= t->total_.bytes; }
+        unsigned char take() {
+            while (i >= t->blocks_[k].size && k + 1 < t->blocks_.size()) {
+                ++k;
+                i = 0;
+            }
+            ++at;
+            return static_cast<unsigned char>(t->blocks_[k].view()[i++]);
+        }
+        // The next character; a line end, LF or CR LF, is one '\n'.
+        char32_t next(bool cp437) {
+            const unsigned char b = take();
+            if (b == '\r' && !done()) {
+                Reader ahead = *this;
+                if (ahead.take() == '\n') {
+                    *this = ahead;
+                    return U'\n';
+                }
+            }
+            if (b < 0x80) return b;
+            if (cp437) return cp437_to_unicode(b);
+            const int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+            char32_t c = b & (0x3F >> more);
+            for (int n = 0; n < more && !done(); ++n) c = (c << 6) | (take() & 0x3F);
+            return c;
+        }
+    };
+    if (folded.empty() || from >= total_.bytes || from >= limit) return std::nullopt;
+    const bool cp437 = encoding_ == TextEncoding::cp437;
+    enum class Outcome { no, yes, text_ends };
+    // Whether the needle starts at the reader's place.
+    auto match_at = [&](Reader r) {
+        char32_t f[kMaxFolded];
+        std::size_t j = 0;
+        while (j < folded.size()) {
+            if (r.done()) return Outcome::text_ends;  // and so would every later start
+            const std::size_t n = fold_case(r.next(cp437), f);
+            for (std::size_t x = 0; x < n; ++x, ++j)
+                if (j >= folded.size() || f[x] != folded[j]) return Outcome::no;
+        }
+        return Outcome::yes;
+    };
+    // The bytes that may start a match: the needle's first letter in either
+    // case, and every character beyond ASCII, which may fold to anything.
+    std::array<bool, 256> may_start{};
+    for (std::size_t b = 0; b < may_start.size(); ++b) {
+        char32_t f[kMaxFolded];
+        may_start[b] = b < 0x80 ? (fold_case(static_cast<char32_t>(b), f), f[0] == folded[0]) : cp437 || b >= 0xC0;
+    }
+    for (std::size_t k = block_of(from); k < blocks_.size(); ++k) {
+        const std::string_view v = blocks_[k].view();
+        const std::size_t base = before_[k].bytes;
+        for (std::size_t i = from > base ? from - base : 0;; ++i) {
+            while (i < v.size() && !may_start[static_cast<unsigned char>(v[i])]) ++i;
+            if (i >= v.size() || base + i >= limit) break;
+            switch (match_at(Reader{this, k, i, base + i})) {
+            case Outcome::yes:
+                return base + i;
+            case Outcome::text_ends:
+                return std::nullopt;
+            case Outcome::no:
+                break;
+            }
+        }
+        if (base + v.size() >= limit) break;
+    }
+    return std::nullopt;
+}
+
 std::optional<TextBuffer::Match> TextBuffer::find(std::u32string_view needle, TextPos from, bool ignore_case) const {
     if (needle.empty() || needle.find(U'\n') != std::u32string_view::npos) return std::nullopt;
+    const std::size_t start = byte_of(from);
+    auto place = [&](std::size_t byte) {
+        const std::size_t line = line_of(byte);
+        return TextPos{line, chars_before(byte) - chars_before(line_start(line))};
+    };
+    auto found = [&](std::optional<std::size_t> at, bool wrapped) -> std::optional<Match> {
+        if (!at) return std::nullopt;
+        return Match{place(*at), wrapped};
+    };
+    if (ignore_case) {
+        // Any character may fold to what the needle holds, whatever the
+        // file can store.
+        const std::u32string folded = fold_case(needle);
+        if (auto m = found(search_folded(folded, start, total_.bytes), false)) return m;
+        return found(search_folded(folded, 0, start), true);
+    }
     std::string bytes;
     for (char32_t c : needle) {
         // A character the file cannot hold is nowhere in it.
@@ -546,14 +641,8 @@ std::optional<TextBuffer::Match> TextBuffer::find(std::u32string_view needle, Te
         else
             bytes += static_cast<char>(*unicode_to_cp437(c));
     }
-    const std::size_t start = byte_of(from);
-    auto place = [&](std::size_t byte) {
-        const std::size_t line = line_of(byte);
-        return TextPos{line, chars_before(byte) - chars_before(line_start(line))};
-    };
-    if (auto at = search(bytes, start, total_.bytes, ignore_case)) return Match{place(*at), false};
-    if (auto at = search(bytes, 0, start, ignore_case)) return Match{place(*at), true};
-    return std::nullopt;
+    if (auto m = found(search(bytes, start, total_.bytes), false)) return m;
+    return found(search(bytes, 0, start), true);
 }
 
 }  // namespace dt

@@ -95,8 +95,9 @@ public:
         bool wrapped;  // found only after going round from the end to the start
     };
     // The first occurrence of `needle` (no line ends in it) that starts at
-    // or after `from`, else the first from the start of the text. Letters
-    // A-Z and a-z match either case when `ignore_case`.
+    // or after `from`, else the first from the start of the text. With
+    // `ignore_case` the text and the needle are compared by Unicode case
+    // folding: "CAFÉ" finds "café", "STRASSE" "straße".
     std::optional<Match> find(std::u32string_view needle, TextPos from, bool ignore_case) const;
 
     // The first invariant below that does not hold, in words; "" when all
@@ -161,8 +162,8 @@ private:
     void raw_insert(std::size_t at, std::string_view bytes, bool into_next);
     void raw_erase(std::size_t from, std::size_t to);
     void keep_cr_apart(std::size_t at);
-    std::optional<std::size_t> search(std::string_view needle, std::size_t from, std::size_t start_limit,
-                                      bool ignore_case) const;
+    std::optional<std::size_t> search(std::string_view needle, std::size_t from, std::size_t start_limit) const;
+    std::optional<std::size_t> search_folded(std::u32string_view folded, std::size_t from, std::size_t limit) const;
 
     std::shared_ptr<const std::string> keep_;
     std::vector<Block> blocks_;

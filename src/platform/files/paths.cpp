@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/files/files.h"
+#include "platform/files/unicode.h"
 
 namespace dt {
 
@@ -80,6 +81,33 @@ void change_dir(const std::string& path) {
         // A directory that is not there is a path, not a file, not found.
         raise_dos_error(errno == ENOENT ? ENOTDIR : errno, path);
     }
+}
+
+std::u32string fit_path(std::u32string_view path, std::size_t width) {
+    if (path.size() <= width) return std::u32string(path);
+    if (width == 0) return {};
+    constexpr char32_t kEllipsis = U'\u2026';
+    const std::size_t slash = path.rfind(U'/');
+    const std::size_t name = slash == std::u32string_view::npos ? 0 : slash + 1;
+    if (path.size() - name + 2 > width) {  // not even "…/NAME": the name's start
+        std::u32string cut(path.substr(name, width - 1));
+        cut += kEllipsis;
+        return cut;
+    }
+    // The first '/' from which the rest fits after the ellipsis.
+    std::size_t from = path.find(U'/');
+    while (path.size() - from + 1 > width) from = path.find(U'/', from + 1);
+    std::u32string shown(1, kEllipsis);
+    shown.append(path.substr(from));
+    return shown;
+}
+
+std::u32string PathMessage::fit(std::size_t width) const {
+    const std::size_t words = before.size() + after.size();
+    std::u32string told = before;
+    told.append(fit_path(decode_text(path), width > words ? width - words : 0));
+    told.append(after);
+    return told;
 }
 
 }  // namespace dt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace dt {
@@ -23,6 +24,22 @@ std::pair<std::string, std::string> split_path(const std::string& path);
 // name from its last '.' on). "/a.b/c" has no extension; "x.tar.gz" gives
 // ("x", ".gz").
 std::pair<std::string, std::string> split_ext(const std::string& path);
+
+// A path for a row of `width` characters: as it is when it fits, else the
+// file name kept whole and the directory cut at a '/' from its start, an
+// ellipsis standing for what is cut ("\u2026/notes/DIET"). Only a name that
+// is longer than the row by itself is cut, at its end.
+std::u32string fit_path(std::u32string_view path, std::size_t width);
+
+// A message that names a path, told on a row of whatever width: the path
+// takes the room that the words around it leave.
+struct PathMessage {
+    std::u32string before;
+    std::string path;
+    std::u32string after;
+    bool empty() const { return before.empty() && path.empty() && after.empty(); }
+    std::u32string fit(std::size_t width) const;
+};
 
 // Where the notes of the program `name` live when no working directory is
 // given: `own` (the value of the program's own variable) when set, else

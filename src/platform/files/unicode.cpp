@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include <utf8proc.h>
+
 namespace dt {
 namespace {
 
@@ -153,27 +155,40 @@ std::optional<std::string> encode_cp437(std::u32string_view text) {
 
 int cell_width(char32_t c) {
     if (c >= 0x20 && c < 0x7F) return 1;  // the common case first
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return -1;
-    struct Range {
-        char32_t lo, hi;
-    };
-    static constexpr Range kCombining[] = {
-        {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},   {0x0E31, 0x0E31},
-        {0x0E34, 0x0E3A}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x2028, 0x202E},   {0x2060, 0x206F},
-        {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0xE0000, 0xE0FFF},
-    };
-    static constexpr Range kWide[] = {
-        {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A}, {0x23E9, 0x23EC}, {0x2E80, 0x303E},
-        {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF}, {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},
-        {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F},
-        {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
-    };
-    for (auto r : kCombining)
-        if (c >= r.lo && c <= r.hi) return 0;
-    for (auto r : kWide)
-        if (c >= r.lo && c <= r.hi) return 2;
-    if (c >= 0xD800 && c <= 0xDFFF) return -1;
-    return 1;
+    if (!is_scalar_value(c)) return -1;
+    const auto u = static_cast<utf8proc_int32_t>(c);
+    const utf8proc_category_t category = utf8proc_category(u);
+    if (category == UTF8PROC_CATEGORY_CC || category == UTF8PROC_CATEGORY_CN) return -1;
+    return utf8proc_charwidth(u);
+}
+
+std::size_t fold_case(char32_t c, char32_t* out) {
+    if (c < 0x80) {
+        out[0] = c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+        return 1;
+    }
+    if (!is_scalar_value(c)) {
+        out[0] = c;
+        return 1;
+    }
+    utf8proc_int32_t folded[kMaxFolded];
+    int boundary = 0;
+    const utf8proc_ssize_t n =
+        utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), folded, kMaxFolded, UTF8PROC_CASEFOLD, &boundary);
+    if (n < 1 || n > static_cast<utf8proc_ssize_t>(kMaxFolded)) {
+        out[0] = c;
+        return 1;
+    }
+    for (utf8proc_ssize_t i = 0; i < n; ++i) out[i] = static_cast<char32_t>(folded[i]);
+    return static_cast<std::size_t>(n);
+}
+
+std::u32string fold_case(std::u32string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    char32_t folded[kMaxFolded];
+    for (char32_t c : text) out.append(folded, fold_case(c, folded));
+    return out;
 }
 
 }  // namespace dt

@@ -32,12 +32,19 @@ std::u32string decode_cp437(std::string_view bytes);
 // Characters that code page 437 cannot hold make this fail.
 std::optional<std::string> encode_cp437(std::u32string_view text);
 
-// Cells a character takes in a terminal: 1, or 0 (combining), 2 (wide),
-// -1 (control). Only 1 is shown as is.
+// Cells a character takes in a terminal, by the Unicode tables: 1, or 0
+// (combining, format), 2 (wide), -1 (control, unassigned). Only 1 is shown
+// as is.
 int cell_width(char32_t c);
 // What a cell shows for the character: itself, or a placeholder when it
 // would not take exactly one cell, so the grid never shifts.
 inline char32_t cell_char(char32_t c);
+
+// Unicode full case folding: what `c` folds to, at most kMaxFolded
+// characters ("ß" to "ss"), written at `out`; returns how many.
+inline constexpr std::size_t kMaxFolded = 3;
+std::size_t fold_case(char32_t c, char32_t* out);
+std::u32string fold_case(std::u32string_view text);
 
 inline constexpr char32_t kPlaceholder = U'\uFFFD';
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,9 +13,13 @@
 
 namespace dt {
 
-int run_shell(const std::string& command) {
+ShellRun run_shell(const std::string& command, const std::string& fallback) {
     const char* env_shell = std::getenv("SHELL");
-    const std::string shell = (env_shell != nullptr && *env_shell != '\0') ? env_shell : "/bin/sh";
+    const std::string shell = (env_shell != nullptr && *env_shell != '\0') ? env_shell : fallback;
+    // A child that cannot start a shell says why through this pipe, which
+    // a shell that starts closes unread.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) raise_dos_error(errno);
 
     InterruptsIgnored quiet;
     // A SIGCHLD handler elsewhere must not reap the shell before we do.
@@ -30,16 +35,43 @@ int run_shell(const std::string& command) {
     const bool had_terminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
 
     const pid_t pid = fork();
-    if (pid < 0) raise_dos_error(errno);
+    if (pid < 0) {
+        const int e = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        raise_dos_error(e);
+    }
     if (pid == 0) {
         reset_signals_for_child();
-        if (command.empty()) {
-            execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
-        } else {
-            execl(shell.c_str(), shell.c_str(), "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::close(report[0]);
+        for (const std::string* tried : {&shell, &fallback}) {
+            if (tried == &fallback && fallback == shell) break;
+            if (command.empty())
+                execl(tried->c_str(), tried->c_str(), static_cast<char*>(nullptr));
+            else
+                execl(tried->c_str(), tried->c_str(), "-c", command.c_str(), static_cast<char*>(nullptr));
+            const int failed[2] = {tried == &shell ? 0 : 1, errno};
+            if (::write(report[1], failed, sizeof failed) < 0) break;
         }
         _exit(127);
     }
+    ::close(report[1]);
+    ShellRun run;
+    run.shell = shell;
+    int failed[2];
+    for (;;) {
+        const ssize_t n = ::read(report[0], failed, sizeof failed);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != static_cast<ssize_t>(sizeof failed)) break;
+        run.error = failed[1];
+        if (failed[0] == 0 && shell != fallback) {
+            run.refused = shell;
+            run.shell = fallback;
+        } else {
+            run.shell.clear();
+        }
+    }
+    ::close(report[0]);
 
     int status = 0;
     pid_t done;
@@ -59,9 +91,8 @@ int run_shell(const std::string& command) {
         sigaction(SIGTTOU, &old_ttou, nullptr);
     }
     if (done < 0) raise_dos_error(errno);
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 127;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 127;
+    return run;
 }
 
 }  // namespace dt
