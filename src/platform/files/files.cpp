@@ -245,7 +245,9 @@ std::string resolve_target(const std::string& name, FileKind kind) {
 // directory. A save in progress holds a lock on its temporary file, so
 // only an abandoned one can be locked here.
 void remove_stale_temporaries(int dir_fd, const std::string& base) {
-    const std::string prefix = "." + base.substr(0, kMaxTempBase) + std::string(kTempMark);
+    std::string prefix = ".";  // built by appends: GCC 12 -O3 misreads "." + string as overlapping
+    prefix += base.substr(0, kMaxTempBase);
+    prefix += kTempMark;
     int fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return;
     DIR* d = fdopendir(fd);
@@ -454,7 +456,10 @@ private:
         int fd = -1;
         std::string temp;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            temp = "." + base.substr(0, kMaxTempBase) + std::string(kTempMark) + random_suffix();
+            temp.assign(1, '.');
+            temp += base.substr(0, kMaxTempBase);
+            temp += kTempMark;
+            temp += random_suffix();
             fd = openat(dir_fd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd >= 0 || errno != EEXIST) break;
         }
@@ -921,7 +926,7 @@ bool matches_mask(std::string_view mask, std::string_view name) {
 
 std::vector<std::string> find_files(const std::string& pattern) {
     auto [dir, mask] = split_path(pattern);
-    if (mask.empty()) mask = "*";
+    if (mask.empty()) mask += '*';
     const bool regular_only = extensionless_mask(mask);
     std::string dir_path = dir.empty() ? "." : dir;
 
