@@ -25,8 +25,18 @@ long luminance(int colour) {
            722L * static_cast<long>(v & 0xFF);
 }
 
-std::string rgb_parameters(std::uint32_t v) {
-    return std::to_string((v >> 16) & 0xFF) + ";" + std::to_string((v >> 8) & 0xFF) + ";" + std::to_string(v & 0xFF);
+// ";r;g;b", appended piece by piece: GCC 12 at -O3 takes a literal plus a
+// string for an overlapping copy.
+void append_rgb(std::string& s, std::uint32_t v) {
+    for (int shift : {16, 8, 0}) {
+        s += ';';
+        s += std::to_string((v >> shift) & 0xFF);
+    }
+}
+
+void append_parameter(std::string& s, int n) {
+    s += ';';
+    s += std::to_string(n);
 }
 
 bool set(const char* value) { return value != nullptr && *value != '\0'; }
@@ -65,14 +75,19 @@ std::string sgr(Attr a, ColourMode mode) {
     std::string s = "\x1b[0";
     switch (mode) {
     case ColourMode::exact:
-        s += ";38;2;" + rgb_parameters(pc_colour_rgb(fg)) + ";48;2;" + rgb_parameters(pc_colour_rgb(bg));
+        s += ";38;2";
+        append_rgb(s, pc_colour_rgb(fg));
+        s += ";48;2";
+        append_rgb(s, pc_colour_rgb(bg));
         break;
     case ColourMode::sixteen:
-        s += ";" + std::to_string((fg >= 8 ? 90 : 30) + ansi(fg)) + ";" + std::to_string(40 + ansi(bg));
+        append_parameter(s, (fg >= 8 ? 90 : 30) + ansi(fg));
+        append_parameter(s, 40 + ansi(bg));
         break;
     case ColourMode::eight:
         if (fg >= 8) s += ";1";
-        s += ";" + std::to_string(30 + ansi(fg)) + ";" + std::to_string(40 + ansi(bg));
+        append_parameter(s, 30 + ansi(fg));
+        append_parameter(s, 40 + ansi(bg));
         break;
     case ColourMode::none: {
         const MonoStyle m = mono_style(a);
@@ -83,7 +98,8 @@ std::string sgr(Attr a, ColourMode mode) {
     }
     }
     if (attr_blink(a)) s += ";5";
-    return s + "m";
+    s += 'm';
+    return s;
 }
 
 }  // namespace dt
