@@ -2,11 +2,21 @@
 // image for the terminal, by our encoders beside libchafa's sixel encoder on
 // the same page. libchafa works in threads of its own, so the conversions
 // count the CPU time of the whole process. "bytes" is what goes on the wire.
+// Last, the program's first chart page in each protocol beside the
+// programs img2sixel (libsixel) and chafa turning the same page into the
+// same protocol, run as a user would run them.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include "charts/graph_foods.h"
+#include "food/food_table.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/page_cells.h"
 #include "platform/graphics/page_image.h"
@@ -141,5 +151,88 @@ void BM_ChartPageToImage(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ChartPageToImage)->DenseRange(0, std::size(kAreas) - 1)->Unit(benchmark::kMillisecond);
+
+// The first page of "tun" and "sal" without exclusions, as the program
+// draws it: the page a user sees first.
+dt::Graphics first_chart_page() {
+    const dt::FoodRecord first = *dt::findByName("tuna");
+    const dt::FoodRecord second = *dt::findFoodByName("salmon");
+    const dt::FoodRecord& candidate = dt::allFoods().front();
+    dt::Graphics g;
+    g.initialise(dt::gfx::kDetect, 0);
+    g.write_text("9");
+    dt::setChartColours(g, dt::gfx::kVga);
+    dt::drawRequirementChart(g, dt::candidateLine(first, second, dt::runningTotals(first, second), candidate),
+                             first.name, second.name);
+    return g;
+}
+
+// At the page's own size, 640 x 480: what every encoder below is given.
+constexpr dt::ImageArea kPageArea{dt::ImageProtocol::sixel, 640, 480, 24};
+
+void BM_FirstChartPage(benchmark::State& state) {
+    const dt::ImageArea area{state.range(0) == 0 ? dt::ImageProtocol::sixel : dt::ImageProtocol::kitty, kPageArea.width,
+                             kPageArea.height, kPageArea.rows};
+    const dt::Graphics g = first_chart_page();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string image = dt::page_image(g, area);
+        bytes = dt::image_sequence(area, image).size();
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.SetLabel(area.protocol == dt::ImageProtocol::sixel ? "sixel, ours" : "kitty, ours");
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FirstChartPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The page as a PNG file, for the programs to read.
+class PageFile {
+public:
+    PageFile() {
+        const dt::Graphics g = first_chart_page();
+        const auto raster = dt::page_raster(g, kPageArea.width, kPageArea.height);
+        path_ = (std::filesystem::temp_directory_path() / ("dietrak-page-" + std::to_string(getpid()) + ".png"));
+        std::ofstream(path_, std::ios::binary) << dt::png_image(raster);
+    }
+    ~PageFile() {
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+    }
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The output of `command` (for sh); empty where it failed.
+std::string output_of(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    return pclose(p) == 0 ? out : std::string();
+}
+
+// img2sixel as it comes; chafa at one pixel a cell row, 8 x 8 cells (its
+// size where it is not in a terminal), so that it keeps the page's pixels.
+void BM_FirstChartPageByAnotherProgram(benchmark::State& state) {
+    static const char* const kCommands[] = {"img2sixel", "chafa -f sixels --font-ratio 1/1 --size 80x60",
+                                            "chafa -f kitty --font-ratio 1/1 --size 80x60"};
+    const std::string command = kCommands[state.range(0)];
+    const PageFile page;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string out = output_of(command + " " + page.path());
+        if (out.empty()) {
+            state.SkipWithError((command + " did not run (packages libsixel-bin, chafa)").c_str());
+            break;
+        }
+        bytes = out.size();
+    }
+    state.SetLabel(command);
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FirstChartPageByAnotherProgram)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -291,12 +291,14 @@ TEST_F(Images, TheEnvironmentChooses) {
     EXPECT_FALSE(show());
     EXPECT_FALSE(pty->output_has("\x1b[c", 200ms)) << "not asked";
 
-    // Told sixel, a silent terminal with its pixels in the window size.
+    // Told sixel, a silent terminal with its pixels in the window size:
+    // asked only how large an image it takes.
     env.set("DIETRAK_GRAPHICS", "sixel");
     reply.reset();
     start();
     EXPECT_TRUE(show());
-    EXPECT_EQ(pty->queries(), 0);
+    EXPECT_EQ(pty->queries(), 1);
+    EXPECT_TRUE(pty->output_has("\x1b[?2;1;0S\x1b[c"));
 
     // Told kitty, without pixels: asked only for the cell size.
     env.set("DIETRAK_GRAPHICS", "kitty");
@@ -324,6 +326,87 @@ TEST_F(Images, TheCellSizeFromTheAnswerWhereTheWindowSizeHasNoPixels) {
     start(25, 80, 0, 0);
     EXPECT_FALSE(show());
     EXPECT_TRUE(areas.empty());
+}
+
+// xterm takes sixel images up to 1,000 x 1,000 pixels: with 17 x 33 cells
+// the text area is larger, so the image fills the most whole cells of that,
+// centred, and the cells around it show the rest.
+TEST_F(Images, SixelsWithinTheLargestImageTheTerminalTakes) {
+    reply = E + "[?2;0;1000;1000S" + kSixelTerminal;
+    start(25, 80, 80 * 17, 25 * 33);
+    ASSERT_TRUE(show());
+    EXPECT_TRUE(pty->output_has("\x1b[?2;1;0S")) << "asked";
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].width, 58 * 17);
+    EXPECT_EQ(areas[0].height, 24 * 33);
+    EXPECT_EQ(areas[0].left, 11);
+    EXPECT_TRUE(pty->output_has("\x1b[1;12HIMAGE 986x792/24"));
+
+    // Where the page cannot fit even so, the screen.
+    min_width = 1000;
+    reply = E + "[?2;0;1000;1000S" + kSixelTerminal;
+    areas.clear();
+    start(25, 80, 80 * 17, 25 * 33);
+    EXPECT_FALSE(show());
+    term->present(text_screen(U"SYMBOLS"), {3, 5, true});
+    EXPECT_TRUE(pty->output_has("SYMBOLS"));
+}
+
+// Cell sizes no terminal has, from the window size or from an answer, are
+// not believed: the other one, or else the screen.
+TEST_F(Images, CellSizesNoTerminalHasAreNotBelieved) {
+    struct Case {
+        const char* what;
+        int window_width, window_height;
+        std::string cell_answer;
+        int width;  // of the area; 0: no image
+    };
+    const Case cases[] = {
+        {"HugeWindow", 65535, 65535, "", 0},
+        {"HugeWindowButAnAnswer", 65535, 65535, E + "[6;20;10t", 800},
+        {"OnePixelCells", 80, 25, "", 0},
+        {"HugeAnswer", 0, 0, E + "[6;1000;1000t", 0},
+        {"HugeAnswerButTheWindow", 800, 500, E + "[6;1000;1000t", 800},
+        {"LargestCells", 80 * 64, 25 * 128, "", 80 * 64},
+    };
+    for (const Case& c : cases) {
+        reply = c.cell_answer + kKittyTerminal;
+        areas.clear();
+        start(25, 80, c.window_width, c.window_height);
+        EXPECT_EQ(show(), c.width > 0) << c.what;
+        EXPECT_EQ(areas.empty() ? 0 : areas[0].width, c.width) << c.what;
+    }
+}
+
+// Answers that are too long, split, or never end: nothing of them typed,
+// and the query over in its time.
+TEST_F(Images, ATooLongAnswerIsDroppedWhole) {
+    reply = E + "P>|" + std::string(5000, 'e') + ST + kSixelTerminal;
+    start();
+    EXPECT_TRUE(show()) << "the answers after it still count";
+    expect_no_key();
+}
+
+TEST_F(Images, ASplitAnswerIsDroppedWhole) {
+    start();
+    pty->answer({{0ms, E + "[?1;2"}, {200ms, "c"}});
+    const auto t0 = Clock::now();
+    EXPECT_FALSE(show());
+    EXPECT_GE(Clock::now() - t0, 200ms) << "the head waited for its tail";
+    expect_no_key();
+    pty->type("k");
+    EXPECT_EQ(term->read_key(1s), Key{'k'});
+}
+
+TEST_F(Images, AnAnswerThatNeverEndsEndsTheQueryInItsTime) {
+    start();
+    std::vector<test::Pty::Piece> stream = {{0ms, "a" + E + "_G"}};
+    for (int i = 0; i < 3000; ++i) stream.push_back({1ms, std::string(512, 'e')});
+    pty->answer(stream);
+    const auto t0 = Clock::now();
+    EXPECT_FALSE(show());
+    EXPECT_LT(Clock::now() - t0, 2s) << "over at its deadline, however much still comes";
+    EXPECT_EQ(term->read_key(0ms), Key{'a'}) << "a key typed before it is kept";
 }
 
 TEST_F(Images, AResizeDrawsTheImageAgainAndTheLastSizeWins) {

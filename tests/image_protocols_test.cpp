@@ -73,6 +73,13 @@ const AnswerCase kAnswerCases[] = {
     {"AttributesWithLetters", {E + "[?6x;4c"}, false, false, false, "", 0, 0, P::none},
     {"HalfKittyAnswer", {E + "_Gi=31;OK"}, false, false, false, "", 0, 0, P::none},
     {"CellSizeOutOfReason", {E + "[6;0;10t", E + "[6;20;99999t", E + "[6;20t"}, false, false, false, "", 0, 0, P::none},
+    {"SmallestCell", {E + "[6;8;4t"}, false, false, false, "", 4, 8, P::none},
+    {"LargestCell", {E + "[6;128;64t"}, false, false, false, "", 64, 128, P::none},
+    {"CellTooLow", {E + "[6;7;4t"}, false, false, false, "", 0, 0, P::none},
+    {"CellTooNarrow", {E + "[6;20;3t"}, false, false, false, "", 0, 0, P::none},
+    {"CellTooHigh", {E + "[6;129;10t"}, false, false, false, "", 0, 0, P::none},
+    {"CellTooWide", {E + "[6;20;65t"}, false, false, false, "", 0, 0, P::none},
+    {"AThousandPixelCell", {E + "[6;1000;1000t"}, false, false, false, "", 0, 0, P::none},
     {"NameWithControls", {E + "P>|bad\x07name" + ST}, false, false, false, "badname", 0, 0, P::none},
     {"KeysAndOtherSequences", {E + "[A", E + "[99~", E + "[?1049;2$y"}, false, false, false, "", 0, 0, P::none},
 };
@@ -80,12 +87,45 @@ const AnswerCase kAnswerCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Answers, ::testing::ValuesIn(kAnswerCases), test::caseName<AnswerCase>);
 
+// The largest sixel image a terminal takes (XTSMGRAPHICS), where it tells.
+TEST(Answers, TheLargestSixelImage) {
+    struct Case {
+        std::string answer;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {E + "[?2;0;1000;1000S", 1000, 1000},
+        {E + "[?2;0;4096;4096S", 4096, 4096},
+        {E + "[?2;0;640;480S", 640, 480},
+        {E + "[?2;3;0;0S", 0, 0},            // failed
+        {E + "[?2;1;1000;1000S", 0, 0},      // an error, whatever the numbers
+        {E + "[?1;0;1024S", 0, 0},           // the colour registers
+        {E + "[?2;0;1000S", 0, 0},           // half
+        {E + "[?2;0;0;1000S", 0, 0},         // nothing wide
+        {E + "[?2;0;99999999;1000S", 0, 0},  // no sane limit
+        {E + "[?2;0;1000;1000;5S", 0, 0},
+    };
+    for (const Case& c : cases) {
+        TerminalAnswers a;
+        EXPECT_FALSE(take_answer(c.answer, a));
+        EXPECT_EQ(a.largest_width, c.width) << c.answer.substr(1);
+        EXPECT_EQ(a.largest_height, c.height) << c.answer.substr(1);
+        EXPECT_FALSE(a.answered);
+    }
+}
+
 TEST(ImageQuery, AsksForTheDeviceAttributesLast) {
-    const std::string q(image_query());
+    const std::string q = image_query();
     EXPECT_EQ(q.find("\x1b_Gi=31,"), 0u) << "the kitty query, under a number of its own";
     EXPECT_NE(q.find("\x1b[>0q"), std::string::npos) << "name and version";
     EXPECT_NE(q.find("\x1b[16t"), std::string::npos) << "cell size";
+    EXPECT_NE(q.find("\x1b[?2;1;0S"), std::string::npos) << "the largest sixel image";
     EXPECT_TRUE(q.ends_with("\x1b[c"));
+
+    // Told the protocol: only what is still to know, and the attributes.
+    EXPECT_EQ(image_query({false, false, true}), "\x1b[?2;1;0S\x1b[c");
+    EXPECT_EQ(image_query({false, true, false}), "\x1b[16t\x1b[c");
 }
 
 TEST(GraphicsChoice, FromTheEnvironment) {
@@ -129,6 +169,34 @@ TEST(ImageArea, LeavesTheLastRowWhereAnImageThereWouldScroll) {
     EXPECT_EQ(image_area(P::sixel, 10, 20, 26).rows, 25) << "a row below to move to";
     EXPECT_EQ(image_area(P::kitty, 10, 19, 25).height, 475) << "kitty never moves the cursor";
     EXPECT_EQ(image_area(P::kitty, 10, 19, 25).width, 800);
+}
+
+// Where the terminal takes no sixel image as large as the text area: the
+// most whole cells it takes, centred; the page decides whether it fits.
+TEST(ImageArea, SixelsWithinTheLargestImageTheTerminalTakes) {
+    struct Case {
+        const char* what;
+        ImageProtocol protocol;
+        int cell_width, cell_height, largest_width, largest_height;
+        ImageArea area;
+    };
+    const Case cases[] = {
+        {"NotTold", P::sixel, 17, 33, 0, 0, {P::sixel, 1360, 792, 24, 0, 0}},
+        {"LargeEnough", P::sixel, 10, 20, 1000, 1000, {P::sixel, 800, 480, 24, 0, 0}},
+        {"ExactlyTheArea", P::sixel, 10, 20, 800, 480, {P::sixel, 800, 480, 24, 0, 0}},
+        // xterm's default limit with a 20-point font.
+        {"TooNarrow", P::sixel, 17, 33, 1000, 1000, {P::sixel, 58 * 17, 792, 24, 0, 11}},
+        {"TooNarrowAndLow", P::sixel, 24, 48, 1000, 1000, {P::sixel, 41 * 24, 20 * 48, 24, 2, 19}},
+        {"KittyHasNoSuchLimit", P::kitty, 17, 33, 1000, 1000, {P::kitty, 1360, 825, 25, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const ImageArea a = image_area(c.protocol, c.cell_width, c.cell_height, 25, c.largest_width, c.largest_height);
+        EXPECT_EQ(a.width, c.area.width) << c.what;
+        EXPECT_EQ(a.height, c.area.height) << c.what;
+        EXPECT_EQ(a.rows, c.area.rows) << c.what;
+        EXPECT_EQ(a.top, c.area.top) << c.what;
+        EXPECT_EQ(a.left, c.area.left) << c.what;
+    }
 }
 
 std::string unbase64(std::string_view s) {
@@ -203,6 +271,10 @@ TEST(ImageSequence, SixelAndITerm2AtTheTopLeftCell) {
     EXPECT_EQ(iterm, "\x1b[H\x1b]1337;File=inline=1;size=7;width=800px;height=480px;preserveAspectRatio=0:" +
                          base64("PNGDATA") + "\x07");
     EXPECT_EQ(image_sequence(ImageArea{}, "x"), "");
+
+    // A box within the text area: at its own top-left cell.
+    const ImageArea box = image_area(P::sixel, 17, 33, 25, 1000, 1000);
+    EXPECT_EQ(image_sequence(box, sixels), "\x1b[1;12H" + sixels);
 }
 
 }  // namespace

@@ -93,7 +93,12 @@ const Case kCases[] = {
     {"EscThenLetterSoonIsAlt", {{E, 0}, {"x", 10}}, {alt('x')}, {}},
     {"EscThenLetterLateIsTwoKeys", {{E, 0}, {"x", 60}}, {kEsc, 'x'}, {}},
     {"AltLetterInOneRead", {{E + "x"}}, {alt('x')}, {}},
-    {"AltCapital", {{E + "P"}}, {alt('P')}, {}},
+    {"AltCapital", {{E + "Q"}}, {alt('Q')}, {}},
+    // These two may begin an answer string: the next byte, or its absence,
+    // tells.
+    {"AltPAloneWaitsForTheDelay", {{E + "P"}}, {}, {alt('P')}},
+    {"AltUnderscoreAloneWaitsForTheDelay", {{E + "_"}}, {}, {alt('_')}},
+    {"AltPThenLetterSoon", {{E + "P", 0}, {"x", 10}}, {alt('P'), 'x'}, {}},
     {"AltDigit", {{E + "5"}}, {alt('5')}, {}},
     {"AltUtf8", {{E + "\xc3\xa9"}}, {alt(0xE9)}, {}},
     {"AltCtrlLetter", {{E + "\x01"}}, {alt(kCtrlA)}, {}},
@@ -200,6 +205,12 @@ const Case kCases[] = {
     {"HalfAnswerThenLateKey", {{E + "P>|XTe", 0}, {"k", 100}}, {'k'}, {}},
     {"AnswerBrokenByEsc", {{E + "_Gi=31" + E + "[A"}}, {kUp}, {}},
     {"RunawayAnswer", {{E + "_G" + std::string(5000, 'a')}}, {}, {}},
+    {"TooLongAnswerIsDroppedUpToItsEnd", {{E + "_G" + std::string(5000, 'e') + E + "\\q"}}, {'q'}, {}},
+    {"TooLongAnswerInPieces",
+     {{E + "P>|" + std::string(3000, 'e'), 0}, {std::string(3000, 'e') + E, 5}, {"\\q", 10}}, {'q'}, {}},
+    {"TooLongAnswerEndedByAnotherSequence", {{E + "_G" + std::string(5000, 'e') + E + "[Aq"}}, {kUp, 'q'}, {}},
+    {"TooLongAttributesAreDroppedUpToTheirEnd", {{E + "[?" + std::string(2000, '1') + "cq"}}, {'q'}, {}},
+    {"TooLongSs3", {{E + "O" + std::string(2000, '1') + "Pq"}}, {'q'}, {}},
     {"AltUnderscoreAndAltPStayKeys", {{E + "_x" + E + "Px"}}, {alt('_'), 'x', alt('P'), 'x'}, {}},
 };
 // clang-format on
@@ -265,6 +276,109 @@ TEST(KeyDecoderTiming, EveryByteSplitStillDecodes) {
     }
     while (auto k = d.next(t0 + 1h)) got.push_back(*k);
     EXPECT_EQ(names(got), names({ctrl(kUp), 0x2500, alt('x'), alt(F(5)), kEnter}));
+}
+
+// However the same bytes are cut into reads, at the same moments, the keys
+// are the same: whole, byte by byte, and cut once anywhere.
+struct SameBytes {
+    const char* name;
+    std::string bytes;
+    Ms delay;
+    Ms at;
+};
+
+void PrintTo(const SameBytes& c, std::ostream* os) { *os << c.name; }
+
+class SplitReads : public ::testing::TestWithParam<SameBytes> {};
+
+std::vector<Key> decoded(const SameBytes& c, const std::vector<std::size_t>& cuts) {
+    KeyDecoder d(c.delay);
+    const KeyDecoder::TimePoint at = KeyDecoder::TimePoint{} + c.at;
+    std::vector<Key> got;
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        d.feed(std::string_view(c.bytes).substr(from, cut - from), at);
+        from = cut;
+    }
+    d.feed(std::string_view(c.bytes).substr(from), at);
+    while (auto k = d.next(at)) got.push_back(*k);
+    while (auto k = d.next(at + c.delay)) got.push_back(*k);
+    EXPECT_FALSE(d.deadline());
+    return got;
+}
+
+TEST_P(SplitReads, GiveTheSameKeys) {
+    const SameBytes& c = GetParam();
+    const std::string whole = names(decoded(c, {}));
+    std::vector<std::size_t> every;
+    for (std::size_t i = 1; i < c.bytes.size(); ++i) every.push_back(i);
+    EXPECT_EQ(names(decoded(c, every)), whole) << "byte by byte";
+    for (std::size_t i = 1; i < c.bytes.size(); ++i) EXPECT_EQ(names(decoded(c, {i})), whole) << "cut at " << i;
+}
+
+// clang-format off
+const SameBytes kSameBytes[] = {
+    // Found by fuzzing: an SS3, a CSI, a DCS answer ended by BEL, a NUL,
+    // repeated; "Esc P" alone was taken for Alt-P when it ended a read.
+    {"Ss3CsiDcsNulRepeated", std::string("O\x1bOM\x1b[0a4B\x1bP>E\x07\0O\x1bOM\x1b[0a4B\x1bP", 28), 70ms, 62ms},
+    {"AltPBeforeAnAnswer", E + "P" + E + "P>|XTerm(379)" + E + "\\" + E + "Px", 25ms, 0ms},
+    {"KittyAnswerAfterAltUnderscore", E + "_" + E + "_Gi=31;OK" + E + "\\" + E + "_", 25ms, 0ms},
+    {"AnswersAndKeys", "a" + E + "[?63;4c" + E + "[6;20;10tb" + E + "OP" + E + E + "[Ac", 25ms, 0ms},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Bytes, SplitReads, ::testing::ValuesIn(kSameBytes),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// While a query waits, an answer split by a slow link is still one answer.
+TEST(KeyDecoderAnswers, AHeadWaitsForItsTailWhileAnswersAreExpected) {
+    const KeyDecoder::TimePoint t0{};
+    KeyDecoder d(kDelay);
+    d.expect_answers(t0 + 1s);
+    d.feed("\x1b[?1;2", t0);
+    EXPECT_TRUE(d.sequence_waiting());
+    EXPECT_EQ(d.deadline(), t0 + 1s);
+    EXPECT_FALSE(d.next(t0 + 199ms));
+    d.feed("c", t0 + 200ms);
+    EXPECT_FALSE(d.next(t0 + 200ms)) << "nothing of it typed";
+    EXPECT_EQ(d.next_sequence(), "\x1b[?1;2c");
+    EXPECT_FALSE(d.deadline());
+
+    // A string too, and a too long one that keeps coming.
+    d.feed("\x1b_Gi=31;O", t0 + 300ms);
+    d.feed("K\x1b\\", t0 + 600ms);
+    EXPECT_EQ(d.next_sequence(), "\x1b_Gi=31;OK\x1b\\");
+    d.feed("\x1bP>|" + std::string(5000, 'e'), t0 + 700ms);
+    d.feed(std::string(5000, 'e'), t0 + 900ms);
+    EXPECT_FALSE(d.next(t0 + 950ms));
+    d.feed("\x1b\\k", t0 + 980ms);
+    EXPECT_EQ(d.next(t0 + 980ms), Key{'k'});
+    EXPECT_FALSE(d.next_sequence()) << "too long to be an answer";
+}
+
+TEST(KeyDecoderAnswers, KeysTypedWhileAnswersAreExpectedAreKept) {
+    const KeyDecoder::TimePoint t0{};
+    KeyDecoder d(kDelay);
+    d.expect_answers(t0 + 1s);
+    d.feed("a\x1b[A", t0);
+    EXPECT_EQ(d.next(t0), Key{'a'});
+    EXPECT_EQ(d.next(t0), kUp) << "whole keys at once";
+    d.feed("\x1b", t0 + 10ms);
+    EXPECT_TRUE(d.sequence_waiting());
+    EXPECT_FALSE(d.next(t0 + 10ms + kDelay)) << "it may begin an answer";
+    d.expect_answers({});
+    EXPECT_EQ(d.next(t0 + 10ms + kDelay), kEsc) << "once the query is over, the Esc key";
+}
+
+TEST(KeyDecoderAnswers, AfterTheQueryAHeadIsDroppedAfterTheDelay) {
+    const KeyDecoder::TimePoint t0{};
+    KeyDecoder d(kDelay);
+    d.expect_answers(t0 + 100ms);
+    d.feed("\x1b[?1;2", t0 + 90ms);
+    EXPECT_EQ(d.deadline(), t0 + 115ms);
+    EXPECT_FALSE(d.next(t0 + 115ms));
+    d.feed("c", t0 + 300ms);
+    EXPECT_EQ(d.next(t0 + 300ms), Key{'c'}) << "too late to be told from a key";
 }
 
 TEST(KeyDecoderSequences, AnswersAreKeptInOrderAndOnlyTheLastFew) {

@@ -41,33 +41,31 @@ Graphics first_chart_page() {
     return g;
 }
 
-// Where the page lies on the screen for a terminal's area, and what it
-// shows there.
+// Where the page lies on the screen for a terminal's area (in a window of
+// `cell` pixels a cell), and what it shows there. Coordinates are the
+// window's.
 struct Expected {
     ImageArea area;
     PageLayout at;
     PageRaster raster;
+    int left = 0;  // the area's top-left pixel
+    int top = 0;
 
-    // The area's top-left pixel in the window: the screen is centred.
-    int x0 = 0;
-    int y0 = 0;
-
-    Expected(const Graphics& page, const ImageArea& a)
+    Expected(const Graphics& page, const ImageArea& a, std::pair<int, int> cell = {0, 0})
         : area(a),
           at(*page_layout(page.height(), a.width, a.height)),
           raster(page_raster(page, a.width, a.height)),
-          x0(a.left * a.width / kScreenCols),
-          y0(a.top * a.height / a.rows) {}
+          left(a.left * cell.first),
+          top(a.top * cell.second) {}
 
     // The screen pixel of page pixel (x, y): the middle of its square.
     std::pair<int, int> screen(int x, int y) const {
         if (at.scale > 0)
-            return {x0 + at.left + x * at.scale + at.scale / 2, y0 + at.top + y * at.scale + at.scale / 2};
-        return {x0 + at.left + x, y0 + at.top + y * at.height / 480};
+            return {left + at.left + x * at.scale + at.scale / 2, top + at.top + y * at.scale + at.scale / 2};
+        return {left + at.left + x, top + at.top + y * at.height / 480};
     }
-    // The colour of area pixel (x, y), and where it stands on the screen.
+    // What the area shows at its pixel (x, y).
     std::uint32_t rgb(int x, int y) const { return gfx::pc_rgb(raster.at(x, y)); }
-    std::uint32_t shown(const Screenshot& s, int x, int y) const { return s.at(x0 + x, y0 + y); }
 };
 
 bool shows(const Screenshot& s, int x, int y, int colour) { return near_colour(s.at(x, y), gfx::pc_rgb(colour)); }
@@ -84,7 +82,8 @@ class RealTerminals : public ::testing::Test {
 protected:
     void SetUp() override {
         try {
-            display_.emplace();
+            // Room for a window of 80 x 25 large cells.
+            display_.emplace(2048, 1280);
         } catch (const std::exception& e) {
             FAIL() << "cannot start Xvfb, so no real terminal can be tested: " << e.what();
         }
@@ -93,10 +92,11 @@ protected:
     }
 
     // `command` runs in place of the program alone.
-    XTerminal& open(Kind kind, std::vector<std::pair<std::string, std::string>> env = {},
+    XTerminal& open(Kind kind, std::vector<std::pair<std::string, std::string>> env = {}, int font_size = 12,
                     std::vector<std::string> command = {}) {
         XTerminal::Options o;
         o.kind = kind;
+        o.font_size = font_size;
         o.command = command.empty() ? std::vector<std::string>{program_path()} : std::move(command);
         o.working_dir = dir_.string();
         o.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SHELL", "/bin/sh"}};
@@ -145,13 +145,17 @@ protected:
         return after_key(t, "e", to_first_chart(t));
     }
 
-    // Waits for the page as an image in `area`, checks it and returns it.
-    Screenshot expect_page_image(XTerminal& t, const ImageArea& area, const std::string& what) {
-        const Expected e(first_chart_page(), area);
+    // Waits for the page as an image in `area` (of a window with cells of
+    // `cell` pixels), checks it and returns it.
+    Screenshot expect_page_image(XTerminal& t, const ImageArea& area, const std::string& what,
+                                 std::pair<int, int> cell = {0, 0}) {
+        const Expected e(first_chart_page(), area, cell);
         const auto [bx, by] = e.screen(300, 359);
         auto shot = t.wait_for([&](const Screenshot& s) {
-            return s.width >= e.x0 + area.width && s.height >= e.y0 + area.height && shows(s, bx, by, gfx::kMagenta) &&
-                   near_colour(e.shown(s, area.width / 2, area.height - 1), e.rgb(area.width / 2, area.height - 1));
+            return s.width >= e.left + area.width && s.height >= e.top + area.height &&
+                   shows(s, bx, by, gfx::kMagenta) &&
+                   near_colour(s.at(e.left + area.width / 2, e.top + area.height - 1),
+                               e.rgb(area.width / 2, area.height - 1));
         });
         if (!shot) {
             keep(t.shot(), what + "-not-shown");
@@ -166,8 +170,7 @@ protected:
         // The background, in the border and around the chart.
         for (const auto& [x, y] : {std::pair{0, 0}, std::pair{area.width - 1, 0}, std::pair{0, area.height - 1},
                                    std::pair{area.width - 1, area.height - 1}})
-            EXPECT_TRUE(near_colour(e.shown(s, x, y), gfx::pc_rgb(gfx::kBlue)))
-                << what << ": background at " << x << ", " << y;
+            EXPECT_TRUE(shows(s, e.left + x, e.top + y, gfx::kBlue)) << what << ": background at " << x << ", " << y;
         // The magenta base line from x 50 to 600 at y 359, and the axis.
         for (int x = 50; x <= 600; x += 10) {
             const auto [sx, sy] = e.screen(x, 359);
@@ -208,7 +211,7 @@ protected:
         // And everything else: the screen is the page laid into the area.
         int wrong = 0;
         for (int y = 0; y < area.height; ++y)
-            for (int x = 0; x < area.width; ++x) wrong += !near_colour(e.shown(s, x, y), e.rgb(x, y));
+            for (int x = 0; x < area.width; ++x) wrong += !near_colour(s.at(e.left + x, e.top + y), e.rgb(x, y));
         EXPECT_EQ(wrong, 0) << what << ": pixels that differ from the page";
         return s;
     }
@@ -227,7 +230,7 @@ protected:
     // Pressed pages keep the rows of their glyphs whole below the text's top.
     static std::pair<int, int> at_glyph(const Expected& e, int x, int y, int text_top) {
         if (e.at.scale > 0) return e.screen(x, y);
-        return {e.x0 + e.at.left + x, e.y0 + e.at.top + text_top * e.at.height / 480 + (y - text_top)};
+        return {e.left + e.at.left + x, e.top + e.at.top + text_top * e.at.height / 480 + (y - text_top)};
     }
 
     std::optional<XDisplay> display_;
@@ -247,6 +250,19 @@ const ImageArea kKittyArea{ImageProtocol::kitty, 800, 475, 25};
 // image and the text screen whole.
 TEST_F(RealTerminals, XtermAsAVt340ShowsThePageInSixelsAndTheTextScreenAfter) {
     expect_image_then_text_screen(Kind::xterm_vt340, kXtermArea, "sixels");
+}
+
+// At 20 points the text area (1,360 x 792 pixels above the last row) is
+// wider than the largest sixel image xterm takes (1,000 x 1,000 unless told
+// otherwise): the page shows in the most whole cells of that, centred.
+TEST_F(RealTerminals, XtermAsAVt340ShowsThePageAt20Points) {
+    XTerminal& t = open(Kind::xterm_vt340, {}, 20);
+    const Screenshot window = to_first_chart(t);
+    const std::pair<int, int> cell{window.width / 80, window.height / 25};
+    ASSERT_GT(80 * cell.first, 1000) << "the text area must be wider than xterm's largest image";
+    const ImageArea area = image_area(ImageProtocol::sixel, cell.first, cell.second, 25, 1000, 1000);
+    EXPECT_GT(area.left, 0);
+    expect_page_image(t, area, "sixels-20pt", cell);
 }
 
 TEST_F(RealTerminals, KittyShowsThePageInItsProtocolAndTheTextScreenAfter) {
@@ -301,7 +317,7 @@ TEST_F(RealTerminals, AltKeysWorkInAStockXterm) {
     const std::string after =
         "\"$0\"; s=$?; stty raw -echo; echo $s > status-of-program; "
         "head -c 1 | od -An -tx1 > alt-after; stty sane; exit $s";
-    XTerminal& t = open(Kind::xterm, {}, {"sh", "-c", after, program_path()});
+    XTerminal& t = open(Kind::xterm, {}, 12, {"sh", "-c", after, program_path()});
     const auto menu = t.wait_for([](const Screenshot& s) {
         std::vector<std::uint32_t> seen;
         for (const std::uint32_t p : s.pixels)
@@ -364,7 +380,7 @@ TEST_F(RealTerminals, AStormOfResizesOnAChartPageEndsInThePageForTheLastSize) {
     t.resize(1000, 600);
     // 100 x 30 cells: the screen centred, 2 rows down and 10 columns in,
     // and the image may reach its 25th row now.
-    expect_page_image(t, ImageArea{ImageProtocol::sixel, 800, 500, 25, 2, 10}, "after-resizes");
+    expect_page_image(t, ImageArea{ImageProtocol::sixel, 800, 500, 25, 2, 10}, "after-resizes", {10, 20});
     EXPECT_FALSE(t.wait_for_exit(0ms)) << "still running";
 }
 

@@ -1,5 +1,6 @@
 #include "support/pty.h"
 
+#include <cerrno>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -12,9 +13,30 @@ namespace dt::test {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// Writes all of `bytes` to the non-blocking `fd` unless `stop` is set or
+// `wait` passes first: a terminal side that no longer reads cannot hold
+// the test up.
+bool write_all(int fd, std::string_view bytes, const std::atomic<bool>& stop, std::chrono::milliseconds wait) {
+    const auto end = std::chrono::steady_clock::now() + wait;
+    while (!bytes.empty()) {
+        if (stop || std::chrono::steady_clock::now() >= end) return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Pty::Pty(int rows, int cols, int pixel_width, int pixel_height) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("pty");
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
     if (slave_ < 0) throw std::runtime_error("pty slave");
     set_size(rows, cols, pixel_width, pixel_height);
@@ -24,6 +46,7 @@ Pty::Pty(int rows, int cols, int pixel_width, int pixel_height) {
 Pty::~Pty() {
     stop_ = true;
     if (drain_.joinable()) drain_.join();
+    if (replying_.joinable()) replying_.join();
     if (slave_ >= 0) close(slave_);
     if (master_ >= 0) close(master_);
 }
@@ -34,6 +57,7 @@ void Pty::drain() {
         pollfd p{master_, POLLIN, 0};
         if (poll(&p, 1, 20) <= 0) continue;
         const ssize_t n = read(master_, buf, sizeof buf);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (n <= 0) break;
         std::unique_lock lock(mutex_);
         output_.append(buf, static_cast<std::size_t>(n));
@@ -46,12 +70,17 @@ void Pty::drain() {
                 return;
             }
             if (!answering_) continue;
-            const std::string reply = reply_;
-            const auto delay = delay_;
-            lock.unlock();
-            std::this_thread::sleep_for(delay);
-            [[maybe_unused]] auto w = write(master_, reply.data(), reply.size());
-            lock.lock();
+            // Typed back by a thread of its own, so that the output is
+            // still read while a long answer comes.
+            if (replying_.joinable()) replying_.join();
+            replying_ = std::thread([this, pieces = reply_] {
+                for (const Piece& piece : pieces) {
+                    std::this_thread::sleep_for(piece.after);
+                    if (stop_) return;
+                    const int fd = master_;
+                    if (fd < 0 || !write_all(fd, piece.bytes, stop_, 10s)) return;
+                }
+            });
         }
     }
 }
@@ -73,8 +102,8 @@ void Pty::set_size(int rows, int cols, int pixel_width, int pixel_height) {
 }
 
 void Pty::type(std::string_view bytes) {
-    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        throw std::runtime_error("typing into the pty");
+    const std::atomic<bool> never{false};
+    if (!write_all(master_, bytes, never, 5s)) throw std::runtime_error("typing into the pty");
     const auto end = std::chrono::steady_clock::now() + 5s;
     int waiting = 0;
     while ((ioctl(slave_, FIONREAD, &waiting) != 0 || waiting == 0) && std::chrono::steady_clock::now() < end)
@@ -102,10 +131,11 @@ std::string Pty::output() {
     return output_;
 }
 
-void Pty::answer(std::string reply, std::chrono::milliseconds delay) {
+void Pty::answer(std::string reply, std::chrono::milliseconds delay) { answer({Piece{delay, std::move(reply)}}); }
+
+void Pty::answer(std::vector<Piece> pieces) {
     std::lock_guard lock(mutex_);
-    reply_ = std::move(reply);
-    delay_ = delay;
+    reply_ = std::move(pieces);
     answering_ = true;
 }
 
@@ -122,6 +152,7 @@ int Pty::queries() {
 void Pty::hang_up() {
     stop_ = true;
     drain_.join();
+    if (replying_.joinable()) replying_.join();
     if (master_ >= 0) close(master_);
     master_ = -1;
     stop_ = false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/terminal/curses_terminal.h"
 
@@ -42,6 +43,12 @@ public:
     // `reply` is typed back after `delay`. With `hang_up`, the terminal
     // closes instead.
     void answer(std::string reply, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    // The same in pieces, each after a pause of its own.
+    struct Piece {
+        std::chrono::milliseconds after;
+        std::string bytes;
+    };
+    void answer(std::vector<Piece> pieces);
     void hang_up_when_asked();
     // How often the device attributes were asked for.
     int queries();
@@ -60,9 +67,9 @@ private:
     std::size_t seen_ = 0;
     std::size_t asked_at_ = 0;
     int queries_ = 0;
-    std::string reply_;
-    std::chrono::milliseconds delay_{0};
+    std::vector<Piece> reply_;
     bool answering_ = false;
+    std::thread replying_;
     bool hang_up_when_asked_ = false;
 };
 

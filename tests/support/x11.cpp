@@ -166,16 +166,17 @@ void Screenshot::save_png(const std::string& path) const {
     std::ofstream(path, std::ios::binary) << png;
 }
 
-XDisplay::XDisplay() {
+XDisplay::XDisplay(int width, int height) {
     require("Xvfb", "xvfb");
     const std::string log =
         (fs::temp_directory_path() / ("dietrak-xvfb-" + std::to_string(getpid()) + ".log")).string();
     int pipefd[2];
     if (pipe(pipefd) != 0) throw std::runtime_error("pipe");
     constexpr int kChildFd = 3;
-    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(kChildFd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                  "-noreset"},
-                 {}, log, pipefd[1], kChildFd);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    pid_ =
+        spawn({"Xvfb", "-displayfd", std::to_string(kChildFd), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+              {}, log, pipefd[1], kChildFd);
     close(pipefd[1]);
     std::string number;
     const auto give_up = Clock::now() + 20s;
@@ -237,7 +238,8 @@ void XTerminal::start(const Options& o) {
     case Kind::xterm:
     case Kind::xterm_vt340:
         require("xterm", "xterm");
-        argv = {"xterm", "-b", "0", "-fa", "DejaVu Sans Mono", "-fs", "12", "-geometry", geometry};
+        argv = {"xterm",     "-b",    "0", "-fa", "DejaVu Sans Mono", "-fs", std::to_string(o.font_size),
+                "-geometry", geometry};
         if (o.kind == Kind::xterm_vt340) argv.insert(argv.begin() + 1, {"-ti", "vt340"});
         window_class = "XTerm";
         break;
@@ -249,7 +251,7 @@ void XTerminal::start(const Options& o) {
                 "-o",
                 "font_family=DejaVu Sans Mono",
                 "-o",
-                "font_size=12",
+                "font_size=" + std::to_string(o.font_size),
                 "-o",
                 "initial_window_width=" + std::to_string(o.cols) + "c",
                 "-o",

@@ -36,8 +36,8 @@ bool near_colour(std::uint32_t a, std::uint32_t b, int tolerance = 3);
 class XDisplay {
 public:
     // Xvfb on a display number it picks itself (-displayfd), so runs in
-    // parallel never meet.
-    XDisplay();
+    // parallel never meet; a screen of `width` x `height` pixels.
+    explicit XDisplay(int width = 1280, int height = 1024);
     ~XDisplay();
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
@@ -59,6 +59,7 @@ public:
         std::vector<std::pair<std::string, std::string>> env;  // for the command
         int cols = 80;
         int rows = 25;
+        int font_size = 12;  // points (xterm: at 75 dpi, as Xvfb has)
     };
 
     // Opens the window at the top-left corner of the display, the text area

@@ -226,10 +226,12 @@ std::string png_image(const PageRaster& r) {
             o[x / 2] = static_cast<char>(hi << 4 | lo);
         }
     }
+    // The smallest zlib makes: a few milliseconds more than its fastest
+    // level halve the bytes every page sends.
     std::string packed(compressBound(static_cast<uLong>(rows.size())), '\0');
     uLongf packed_size = static_cast<uLongf>(packed.size());
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(rows.data()),
-                  static_cast<uLong>(rows.size()), Z_BEST_SPEED) != Z_OK)
+                  static_cast<uLong>(rows.size()), Z_BEST_COMPRESSION) != Z_OK)
         return {};
     packed.resize(packed_size);
 

@@ -92,7 +92,7 @@ private:
     bool image_wanted() const;
     bool present_image();
     void find_image_protocol();
-    void ask_terminal();
+    void ask_terminal(const ImageQuestions& ask);
     std::pair<int, int> cell_pixels() const;
     std::optional<ImageArea> image_area_now() const;
     bool draw_image();

@@ -18,8 +18,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Long enough for any terminal on this machine or a good network link to
-// answer, short enough not to be noticed where nothing answers.
-constexpr std::chrono::milliseconds kAnswerTime{100};
+// begin its answers, short enough not to be noticed where nothing answers.
+constexpr std::chrono::milliseconds kSilenceTime{100};
+// Once it answers, how long all its answers may take over a slow link; the
+// query ends then whatever keeps coming.
+constexpr std::chrono::milliseconds kAnswerTime{1000};
 
 // A cell size to go on where the terminal forced by the user's graphics
 // choice tells none: the page at its own size.
@@ -41,35 +44,53 @@ void CursesTerminal::find_image_protocol() {
     case GraphicsChoice::symbols:
         return;
     case GraphicsChoice::kitty:
-    case GraphicsChoice::sixel:
-        // Told, not asked; only a missing cell size is asked for.
+    case GraphicsChoice::sixel: {
+        // Told the protocol, not asked; asked only for a missing cell size
+        // and how large a sixel image may be.
         images_told_ = true;
-        if (cell_pixels().first == 0) ask_terminal();
-        image_protocol_ = graphics_ == GraphicsChoice::kitty ? ImageProtocol::kitty : ImageProtocol::sixel;
+        const bool sixel = graphics_ == GraphicsChoice::sixel;
+        const ImageQuestions ask{false, cell_pixels().first == 0, sixel};
+        if (ask.cell_size || ask.largest_sixels) ask_terminal(ask);
+        image_protocol_ = sixel ? ImageProtocol::sixel : ImageProtocol::kitty;
         return;
+    }
     case GraphicsChoice::automatic:
         // Without colours (NO_COLOR) the page shows as symbols, without
         // colours like the rest of the screen.
         if (colour_mode_ == ColourMode::none) return;
         if (multiplexer_or_console(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"))) return;
-        ask_terminal();
+        ask_terminal({});
         image_protocol_ = protocol_for(answers_);
         return;
     }
 }
 
 // Sends the query and reads answers until the device attributes come back
-// or the time is up. What the user types meanwhile stays in the decoder as
-// keys; answers are sequences the decoder never gives out as keys, so one
-// that comes too late is dropped there.
-void CursesTerminal::ask_terminal() {
+// or the time is up: soon where nothing answers, later where answers have
+// begun, never later than that however many bytes keep coming. What the
+// user types meanwhile stays in the decoder as keys; answers are sequences
+// the decoder never gives out as keys, and while the query lasts it keeps
+// the head of one waiting for its tail, so that a split answer is dropped
+// whole too.
+void CursesTerminal::ask_terminal(const ImageQuestions& ask) {
     while (decoder_.next_sequence()) {
     }
-    send(image_query());
-    const auto give_up = Clock::now() + kAnswerTime;
+    send(image_query(ask));
+    const auto asked = Clock::now();
+    decoder_.expect_answers(asked + kAnswerTime);
+    // However the query ends, what comes later settles as ever.
+    struct Over {
+        KeyDecoder& decoder;
+        ~Over() { decoder.expect_answers({}); }
+    } over{decoder_};
+    bool heard = false;
     for (;;) {
-        while (auto s = decoder_.next_sequence())
+        while (auto s = decoder_.next_sequence()) {
+            heard = true;
             if (take_answer(*s, answers_)) return;
+        }
+        heard = heard || decoder_.sequence_waiting();
+        const auto give_up = asked + (heard ? kAnswerTime : kSilenceTime);
         const auto now = Clock::now();
         if (now >= give_up || pending_termination()) return;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - now).count();
@@ -94,12 +115,16 @@ void CursesTerminal::ask_terminal() {
 
 // A cell in pixels now, (0, 0) when unknown: from the window size where
 // the terminal reports its pixels there, else from its answer to the query.
+// A size no real terminal has is not believed, whichever told it.
 std::pair<int, int> CursesTerminal::cell_pixels() const {
     winsize ws{};
-    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel >= ws.ws_col &&
-        ws.ws_ypixel >= ws.ws_row)
-        return {ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row};  // a border of a few pixels drops out
-    if (answers_.cell_width > 0 && answers_.cell_height > 0) return {answers_.cell_width, answers_.cell_height};
+    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        // A border of a few pixels drops out.
+        const int width = ws.ws_xpixel / ws.ws_col;
+        const int height = ws.ws_ypixel / ws.ws_row;
+        if (likely_cell(width, height)) return {width, height};
+    }
+    if (likely_cell(answers_.cell_width, answers_.cell_height)) return {answers_.cell_width, answers_.cell_height};
     return {0, 0};
 }
 
@@ -110,11 +135,12 @@ std::optional<ImageArea> CursesTerminal::image_area_now() const {
         cell_width = kGuessedCellWidth;
         cell_height = kGuessedCellHeight;
     }
-    ImageArea area = image_area(image_protocol_.value_or(ImageProtocol::none), cell_width, cell_height, rows_);
-    // On the screen's own place in the terminal.
+    ImageArea area = image_area(image_protocol_.value_or(ImageProtocol::none), cell_width, cell_height, rows_,
+                                answers_.largest_width, answers_.largest_height);
+    // Where the screen stands in the terminal, the box within it.
     const ScreenPlace place = place_screen(rows_, cols_, last_, cursor_);
-    area.top = place.top;
-    area.left = place.left;
+    area.top += place.top;
+    area.left += place.left;
     return area;
 }
 
@@ -167,10 +193,10 @@ bool CursesTerminal::draw_image() {
     if (!image_shown_ || !(*area == image_area_)) {
         place_ = place_screen(rows_, cols_, last_, cursor_);
         clear_all();
-        // The screen's rows below the image.
+        // The cells the image leaves, around it and below it.
         std::array<Cell, kScreenCols> rest;
         rest.fill(image_rest_);
-        for (int r = area->rows; r < place_.rows; ++r) put_cells(place_.top + r, 0, rest.data(), kScreenCols);
+        for (int r = 0; r < place_.rows; ++r) put_cells(place_.top + r, 0, rest.data(), kScreenCols);
     }
     show_cursor(false);
     send(image_sequence(*area, image));

@@ -17,6 +17,9 @@ constexpr std::size_t kKittyChunk = 4096;  // base64 bytes per escape, the proto
 
 constexpr std::string_view kSt = "\x1b\\";
 
+// A sixel limit beyond this is no limit worth keeping.
+constexpr int kLargestTold = 1 << 16;
+
 // The numbers of a parameter list "1;2;3"; empty when anything else is in it.
 std::vector<int> numbers(std::string_view s) {
     std::vector<int> out;
@@ -38,11 +41,16 @@ bool ends(std::string_view s, std::string_view suffix) {
 
 }  // namespace
 
-std::string_view image_query() {
-    return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-           "\x1b[>0q"
-           "\x1b[16t"
-           "\x1b[c";
+bool likely_cell(int width, int height) {
+    return width >= kNarrowestCell && width <= kWidestCell && height >= kLowestCell && height <= kHighestCell;
+}
+
+std::string image_query(const ImageQuestions& ask) {
+    std::string q;
+    if (ask.protocols) q += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q";
+    if (ask.cell_size) q += "\x1b[16t";
+    if (ask.largest_sixels) q += "\x1b[?2;1;0S";
+    return q + "\x1b[c";
 }
 
 bool take_answer(std::string_view s, TerminalAnswers& a) {
@@ -77,9 +85,17 @@ bool take_answer(std::string_view s, TerminalAnswers& a) {
     }
     if (starts(s, "\x1b[6;") && ends(s, "t")) {
         const std::vector<int> v = numbers(s.substr(4, s.size() - 5));
-        if (v.size() == 2 && v[0] > 0 && v[0] <= 1000 && v[1] > 0 && v[1] <= 1000) {
+        if (v.size() == 2 && likely_cell(v[1], v[0])) {
             a.cell_height = v[0];
             a.cell_width = v[1];
+        }
+    }
+    // The sixel geometry: item 2, status 0 (success), width and height.
+    if (starts(s, "\x1b[?2;") && ends(s, "S")) {
+        const std::vector<int> v = numbers(s.substr(3, s.size() - 4));
+        if (v.size() == 4 && v[1] == 0 && v[2] > 0 && v[2] <= kLargestTold && v[3] > 0 && v[3] <= kLargestTold) {
+            a.largest_width = v[2];
+            a.largest_height = v[3];
         }
     }
     return false;
@@ -108,13 +124,24 @@ ImageProtocol protocol_for(const TerminalAnswers& a) {
     return ImageProtocol::none;
 }
 
-ImageArea image_area(ImageProtocol protocol, int cell_width, int cell_height, int terminal_rows) {
+ImageArea image_area(ImageProtocol protocol, int cell_width, int cell_height, int terminal_rows, int largest_width,
+                     int largest_height) {
     const bool scrolls = protocol == ImageProtocol::sixel || protocol == ImageProtocol::iterm2;
     // The screen reaches the terminal's last row only where the terminal
     // has no more rows than it; a bigger one centres it with rows to spare.
     const int shown = std::min(kScreenRows, terminal_rows);
     const int rows = scrolls && terminal_rows <= kScreenRows ? shown - 1 : shown;
-    return {protocol, kScreenCols * cell_width, rows * cell_height, rows};
+    ImageArea area{protocol, kScreenCols * cell_width, rows * cell_height, rows};
+    if (protocol != ImageProtocol::sixel || largest_width <= 0 || largest_height <= 0 || cell_width <= 0 ||
+        cell_height <= 0)
+        return area;
+    const int box_cols = std::min(kScreenCols, largest_width / cell_width);
+    const int box_rows = std::min(rows, largest_height / cell_height);
+    area.width = box_cols * cell_width;
+    area.height = box_rows * cell_height;
+    area.left = (kScreenCols - box_cols) / 2;
+    area.top = (rows - box_rows) / 2;
+    return area;
 }
 
 std::string image_sequence(const ImageArea& area, std::string_view image) {

@@ -16,14 +16,32 @@ struct TerminalAnswers {
     bool sixel = false;     // attribute 4 among them
     bool kitty = false;     // the kitty graphics query was accepted
     std::string name;       // its name and version, where it gave them
-    int cell_width = 0;     // a cell in pixels, where it gave that
+    int cell_width = 0;     // a cell in pixels, where it gave a likely one
     int cell_height = 0;
+    int largest_width = 0;  // the largest sixel image it takes, where it told
+    int largest_height = 0;
+};
+
+// The cell sizes of real terminals, in pixels; anything else is a lie or a
+// fault, and is not believed.
+inline constexpr int kNarrowestCell = 4;
+inline constexpr int kWidestCell = 64;
+inline constexpr int kLowestCell = 8;
+inline constexpr int kHighestCell = 128;
+bool likely_cell(int width, int height);
+
+// What to ask a terminal.
+struct ImageQuestions {
+    bool protocols = true;  // kitty graphics, name and version
+    bool cell_size = true;
+    bool largest_sixels = true;
 };
 
 // The kitty graphics query, the terminal's name and version, its cell size,
-// and last the primary device attributes: every terminal answers those, and
-// answers in order, so their answer closes the exchange.
-std::string_view image_query();
+// the largest sixel image it takes (as each is asked for), and last the
+// primary device attributes: every terminal answers those, and answers in
+// order, so their answer closes the exchange.
+std::string image_query(const ImageQuestions& ask = {});
 
 // Takes one sequence that the key decoder set apart as no key. True when it
 // was the answer to the device attributes.
@@ -46,9 +64,12 @@ ImageProtocol protocol_for(const TerminalAnswers& answers);
 // The area for the text screen: 80 cells of `cell_width` pixels and 25 rows
 // of `cell_height` (24 on a 24-row terminal); a row fewer where sixel or
 // iTerm2 images would scroll a terminal of only `terminal_rows` rows when
-// they reached its last one. At the terminal's top-left cell: the caller
-// sets where the screen stands.
-ImageArea image_area(ImageProtocol protocol, int cell_width, int cell_height, int terminal_rows);
+// they reached its last one. For sixels, no more than the largest image the
+// terminal told (0: not told): then the most whole cells of it, centred.
+// Its top-left cell is counted from the screen's: the caller adds where the
+// screen stands in the terminal.
+ImageArea image_area(ImageProtocol protocol, int cell_width, int cell_height, int terminal_rows, int largest_width = 0,
+                     int largest_height = 0);
 
 // Writes `image` (as made for `area`) at the area's top-left cell without
 // moving what is on the screen; for kitty it replaces the image shown before.

@@ -1,5 +1,6 @@
 // Terminal bytes to keys: escape sequences of the common terminals, UTF-8,
 // and the timing that tells the Esc key from the start of a sequence.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -15,14 +16,16 @@ constexpr unsigned char kEscByte = 0x1b;
 
 // What parsing found at the front of the pending bytes.
 struct Step {
-    std::size_t used = 0;    // 0: the bytes so far only begin something longer
-    std::optional<Key> key;  // none: the bytes are dropped
-    bool sequence = false;   // an escape sequence (not a typed character)
+    std::size_t used = 0;                  // 0: the bytes so far only begin something longer
+    std::optional<Key> key;                // none: the bytes are dropped
+    bool sequence = false;                 // an escape sequence (not a typed character)
+    SkippedRest rest = SkippedRest::none;  // too long: dropped, and its rest after it
 };
 
 constexpr Step waiting() { return {}; }
 Step take(std::size_t n, std::optional<Key> k, bool sequence = false) { return {n, k, sequence}; }
 Step drop(std::size_t n) { return {n, std::nullopt, true}; }
+Step too_long(std::size_t n, SkippedRest rest) { return {n, std::nullopt, true, rest}; }
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
 Key with_modifier(Key k, int mod) {
@@ -241,15 +244,19 @@ Step parse_csi(std::string_view b, bool settle) {
         if (f >= 'A' && f <= 'E') return take(4, F(f - 'A' + 1), true);
         return drop(is_final_byte(f) ? 4 : 3);
     }
+    // Only the first bytes are looked at, so that where a long sequence is
+    // cut does not depend on how it was read.
+    const std::string_view head = b.substr(0, KeyDecoder::kLongestSequence);
     std::size_t i = 2;
-    while (i < b.size() && is_param_byte(static_cast<unsigned char>(b[i]))) ++i;
+    while (i < head.size() && is_param_byte(static_cast<unsigned char>(b[i]))) ++i;
     const std::size_t params_end = i;
     const Params params = parse_params(b.substr(2, params_end - 2));
     // rxvt ends some keys with '$', which is otherwise an intermediate byte.
     auto is_end = [&](unsigned char c) { return is_final_byte(c) || (c == '$' && params.plain && i == params_end); };
-    while (i < b.size() && is_intermediate_byte(static_cast<unsigned char>(b[i])) &&
+    while (i < head.size() && is_intermediate_byte(static_cast<unsigned char>(b[i])) &&
            !is_end(static_cast<unsigned char>(b[i])))
         ++i;
+    if (i == KeyDecoder::kLongestSequence) return too_long(i, SkippedRest::sequence);
     if (i == b.size()) return settle ? drop(i) : waiting();
     auto f = static_cast<unsigned char>(b[i]);
     if (is_end(f)) {
@@ -265,7 +272,8 @@ Step parse_csi(std::string_view b, bool settle) {
 Step parse_ss3(std::string_view b, bool settle) {
     if (b.size() == 2) return settle ? take(2, alt('O')) : waiting();
     std::size_t i = 2;
-    while (i < b.size() && ((b[i] >= '0' && b[i] <= '9') || b[i] == ';')) ++i;
+    while (i < b.size() && i < KeyDecoder::kLongestSequence && ((b[i] >= '0' && b[i] <= '9') || b[i] == ';')) ++i;
+    if (i == KeyDecoder::kLongestSequence) return too_long(i, SkippedRest::sequence);
     if (i == b.size()) return settle ? drop(i) : waiting();
     auto f = static_cast<unsigned char>(b[i]);
     if (is_final_byte(f)) return take(i + 1, ss3_key(parse_params(b.substr(2, i - 2)), static_cast<char>(f)), true);
@@ -316,22 +324,36 @@ Step parse_char(std::string_view b, bool settle) {
 
 // A terminal's answer framed as a string: ESC _ G ... ESC \ (the kitty
 // graphics protocol) or ESC P > ... ESC \ (its name and version). Only
-// these starts are taken as strings, so Alt-_ and Alt-P stay keys. The
-// string is dropped whole: ended by its terminator, by another Esc, by its
-// deadline, or when it runs on too long to be an answer.
-constexpr std::size_t kLongestAnswer = 4096;
+// these starts are taken as strings, so Alt-_ and Alt-P stay keys (once the
+// byte after them shows which they are). The string is dropped whole: ended
+// by its terminator, by another Esc, or by its deadline; one that runs on
+// too long to be an answer is dropped up to the same end, however far.
+bool may_start_string(unsigned char c) { return c == '_' || c == 'P'; }
 
 bool starts_string(std::string_view b) {
     return b.size() >= 3 && ((b[1] == '_' && b[2] == 'G') || (b[1] == 'P' && b[2] == '>'));
 }
 
-Step parse_string(std::string_view b, bool settle) {
-    for (std::size_t i = 3; i < b.size(); ++i) {
+// Where a string's end lies in `b`: the bytes it used, or 0 when the end
+// may still come (an Esc last, whose next byte tells).
+std::optional<std::size_t> string_end(std::string_view b, std::size_t from) {
+    for (std::size_t i = from; i < b.size(); ++i) {
         if (b[i] != '\x1b') continue;
-        if (i + 1 == b.size()) return settle ? drop(b.size()) : waiting();
-        return b[i + 1] == '\\' ? drop(i + 2) : drop(i);
+        if (i + 1 == b.size()) return 0;
+        return b[i + 1] == '\\' ? i + 2 : i;
     }
-    return settle || b.size() > kLongestAnswer ? drop(b.size()) : waiting();
+    return std::nullopt;
+}
+
+Step parse_string(std::string_view b, bool settle) {
+    const std::string_view head = b.substr(0, KeyDecoder::kLongestAnswer);
+    if (const auto end = string_end(head, 3)) {
+        if (*end > 0) return drop(*end);
+        if (head.size() == b.size()) return settle ? drop(b.size()) : waiting();
+        return drop(b[head.size()] == '\\' ? head.size() + 1 : head.size() - 1);
+    }
+    if (head.size() == KeyDecoder::kLongestAnswer) return too_long(head.size(), SkippedRest::string);
+    return settle ? drop(b.size()) : waiting();
 }
 
 // ESC ...
@@ -341,6 +363,8 @@ Step parse_escape(std::string_view b, bool settle) {
     if (c1 == '[') return parse_csi(b, settle);
     if (c1 == 'O') return parse_ss3(b, settle);
     if (starts_string(b)) return parse_string(b, settle);
+    // Alt-P or the start of an answer: the next byte tells.
+    if (b.size() == 2 && may_start_string(c1) && !settle) return waiting();
     if (c1 == kEscByte) {
         // ESC ESC <sequence> is the Alt form of a special key.
         if (b.size() == 2) return settle ? take(1, kEsc) : waiting();
@@ -348,6 +372,7 @@ Step parse_escape(std::string_view b, bool settle) {
         Step inner = parse_escape(b.substr(1), settle);
         if (inner.used == 0) return waiting();
         if (!inner.sequence) return take(1, kEsc);
+        if (inner.rest != SkippedRest::none) return too_long(inner.used + 1, inner.rest);
         return take(inner.used + 1, inner.key ? std::optional<Key>(alt(*inner.key)) : std::nullopt, true);
     }
     Step inner = parse_char(b.substr(1), settle);
@@ -357,11 +382,35 @@ Step parse_escape(std::string_view b, bool settle) {
 
 }  // namespace
 
+// The rest of a too long answer, up to where it would have ended; the bytes
+// used. An Esc last waits for the byte that tells whether it ends a string.
+std::size_t KeyDecoder::skip(std::string_view b, bool settle) {
+    if (skipping_ == SkippedRest::sequence) {
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            const auto c = static_cast<unsigned char>(b[i]);
+            if (is_param_byte(c) || is_intermediate_byte(c)) continue;
+            skipping_ = SkippedRest::none;
+            return is_final_byte(c) ? i + 1 : i;
+        }
+        return b.size();
+    }
+    const auto end = string_end(b, 0);
+    if (!end) return b.size();
+    if (*end == 0 && !settle) return b.size() - 1;
+    skipping_ = SkippedRest::none;
+    return *end == 0 ? b.size() : *end;
+}
+
 void KeyDecoder::parse(bool settle) {
     std::size_t pos = 0;
     while (pos < pending_.size()) {
         std::string_view rest(pending_);
         rest.remove_prefix(pos);
+        if (skipping_ != SkippedRest::none) {
+            pos += skip(rest, settle);
+            if (skipping_ != SkippedRest::none) break;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(rest[0]);
         if (c == '\n' && after_cr_) {
             after_cr_ = false;
@@ -373,17 +422,19 @@ void KeyDecoder::parse(bool settle) {
         after_cr_ = c == '\r';
         if (after_cr_) cr_at_ = last_byte_;
         if (s.key) keys_.push_back(*s.key);
-        if (!s.key && s.sequence) {
+        if (!s.key && s.sequence && s.rest == SkippedRest::none) {
             if (sequences_.size() == kKeptSequences) sequences_.pop_front();
             sequences_.emplace_back(rest.substr(0, s.used));
         }
+        skipping_ = s.rest;
         pos += s.used;
     }
     pending_.erase(0, pos);
+    if (settle) skipping_ = SkippedRest::none;
 }
 
 void KeyDecoder::feed(std::string_view bytes, TimePoint at) {
-    if (!pending_.empty() && at >= last_byte_ + delay_) parse(true);
+    if (waiting() && at >= *deadline()) parse(true);
     if (after_cr_ && at > cr_at_ + delay_) after_cr_ = false;
     if (bytes.empty()) return;
     pending_.append(bytes);
@@ -392,7 +443,7 @@ void KeyDecoder::feed(std::string_view bytes, TimePoint at) {
 }
 
 std::optional<Key> KeyDecoder::next(TimePoint now) {
-    if (keys_.empty() && !pending_.empty() && now >= last_byte_ + delay_) parse(true);
+    if (keys_.empty() && waiting() && now >= *deadline()) parse(true);
     if (keys_.empty()) return std::nullopt;
     Key k = keys_.front();
     keys_.pop_front();
@@ -407,8 +458,13 @@ std::optional<std::string> KeyDecoder::next_sequence() {
 }
 
 std::optional<KeyDecoder::TimePoint> KeyDecoder::deadline() const {
-    if (pending_.empty()) return std::nullopt;
-    return last_byte_ + delay_;
+    if (!waiting()) return std::nullopt;
+    const TimePoint settled = last_byte_ + delay_;
+    return sequence_waiting() ? std::max(settled, answers_until_) : settled;
+}
+
+bool KeyDecoder::sequence_waiting() const {
+    return skipping_ != SkippedRest::none || (!pending_.empty() && pending_[0] == '\x1b');
 }
 
 std::string describe_key(Key k) {

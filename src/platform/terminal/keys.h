@@ -57,15 +57,26 @@ constexpr bool is_printable(Key k) { return k >= 32 && k < kSpecial && k != 127;
 // logs and test messages.
 std::string describe_key(Key k);
 
+// What the decoder is dropping after an answer that ran past its length:
+// the rest of a control sequence (up to its final byte) or of a string (up
+// to its terminator).
+enum class SkippedRest { none, sequence, string };
+
 // Turns the bytes a terminal sends into keys. It knows the sequences of
 // xterm and its kin, VT220, rxvt and the Linux console. An Esc that is not
 // followed by more within `esc_delay` is the Esc key; Esc followed at once
 // by a character is that character with Alt. Sequences it does not know are
 // dropped whole, never passed on as typed text; the last few of them are
-// kept, since some are the terminal's answers to a query.
+// kept, since some are the terminal's answers to a query. However the same
+// bytes are split into reads, at the same times, the keys are the same.
 class KeyDecoder {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
+
+    // Past these lengths a sequence or an answer string is no answer: it is
+    // dropped up to its end, however long it runs, and never kept.
+    static constexpr std::size_t kLongestSequence = 256;
+    static constexpr std::size_t kLongestAnswer = 4096;
 
     explicit KeyDecoder(std::chrono::milliseconds esc_delay) : delay_(esc_delay) {}
 
@@ -80,14 +91,27 @@ public:
     // unknown key, a broken sequence), as it came.
     std::optional<std::string> next_sequence();
 
+    // While a query waits for answers (until `until`), an unfinished escape
+    // sequence waits for its end rather than for the Esc delay only: an
+    // answer that a slow link splits is still dropped whole. An Esc key
+    // typed meanwhile is kept, and given once the query is over.
+    void expect_answers(TimePoint until) { answers_until_ = until; }
+    // Whether an unfinished escape sequence is waiting now.
+    bool sequence_waiting() const;
+
 private:
     void parse(bool settle);
+    std::size_t skip(std::string_view b, bool settle);
+    bool waiting() const { return !pending_.empty() || skipping_ != SkippedRest::none; }
 
     static constexpr std::size_t kKeptSequences = 16;
 
     std::chrono::milliseconds delay_;
     std::string pending_;
     TimePoint last_byte_{};
+    TimePoint answers_until_{};
+    // The rest of an answer that ran past its length, being dropped.
+    SkippedRest skipping_ = SkippedRest::none;
     std::deque<Key> keys_;
     std::deque<std::string> sequences_;
     // A line feed right after a carriage return belongs to the same Enter.

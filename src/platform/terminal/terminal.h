@@ -16,10 +16,11 @@ namespace dt {
 // How a terminal takes pixel images, if it does.
 enum class ImageProtocol { none, kitty, sixel, iterm2 };
 
-// Where an image goes: the pixels of the text area from the screen's
-// top-left cell (`top`, `left` in the terminal), `rows` rows of 80 cells
-// (25; one fewer where the terminal would scroll an image that reached its
-// last row, or where a 24-row terminal shows 24).
+// Where an image goes: the pixels of the text area from its top-left cell
+// (`top`, `left` in the terminal), `rows` rows of 80 cells (25; one fewer
+// where the terminal would scroll an image that reached its last row, or
+// where a 24-row terminal shows 24); or, where the terminal takes no image
+// that large, a box of whole cells centred in them, its top-left cell there.
 struct ImageArea {
     ImageProtocol protocol = ImageProtocol::none;
     int width = 0;
