@@ -11,6 +11,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/editor/text_buffer.h"
 #include "platform/files/errors.h"
@@ -20,6 +24,7 @@
 #include "support/harness.h"
 #include "support/read_back.h"
 #include "support/screen_region.h"
+#include "support/temp_dir.h"
 
 namespace dt {
 namespace {
@@ -728,12 +733,12 @@ TEST_F(Editor, ChangedTextGoesToTheNotesDirectoryWhenItsOwnTakesNone) {
 // the cursor, says why, and F10 tries again.
 TEST_F(Editor, AFailedSaveKeepsTheTextAndTheCursor) {
     std::vector<std::pair<std::string, int>> saves;
-    req.save = [&](TextPieces text, int position) {
+    req.save = [&](TextPieces text, int position, const SaveOptions&) {
         std::string bytes;
         for (std::string_view piece : text) bytes += piece;
         saves.emplace_back(bytes, position);
         if (saves.size() == 1) raise_error(7039, "/full/disk/DIET");
-        return SaveMethod::replaced;
+        return SaveResult{};
     };
     std::vector<std::pair<int, std::string>> errors;
     h.rt.set_file_error_hook([&](int n, const std::string& name) { errors.emplace_back(n, name); });
@@ -757,7 +762,7 @@ TEST_F(Editor, AFailedSaveKeepsTheTextAndTheCursor) {
 // the directory to fit the row.
 TEST_F(Editor, AFailedSaveNamesTheNoteWhateverItsDirectory) {
     const std::string deep = "/home/someone/.local/share/dietrak/notes/DIET";
-    req.save = [&](TextPieces, int) -> SaveMethod { raise_error(7039, deep); };
+    req.save = [&](TextPieces, int, const SaveOptions&) -> SaveResult { raise_error(7039, deep); };
     h.term.keys({key::F(10)});
     h.term.then([&] {
         EXPECT_EQ(h.cells(kStatusRow, 1, 78),
@@ -768,28 +773,110 @@ TEST_F(Editor, AFailedSaveNamesTheNoteWhateverItsDirectory) {
     edit("text");
 }
 
-// A save that had to go in place says so, and why, before the editor goes.
-TEST_F(Editor, ASaveInPlaceSaysWhyBeforeTheEditorEnds) {
-    const std::pair<SaveMethod, const char*> cases[] = {
-        {SaveMethod::in_place, "Saved in place (the directory takes no new file). Press a key"},
-        {SaveMethod::in_place_owner, "Saved in place (to keep the file's owner). Press a key"},
-        {SaveMethod::in_place_linked, "Saved in place (the file has other names: hard links). Press a key"},
+// A save that failed half way left the file changed: that change is the
+// session's own, and the next F10 saves without asking about it.
+TEST_F(Editor, TheNextSaveDoesNotTakeAFailedSavesChangeForAnotherProgramsOne) {
+    h.dir.write("DIET", "some text");
+    FileStamp stamp;
+    read_file_text(req.save_name, &stamp);
+    req.opened = stamp;
+    int saves = 0;
+    req.save = [&](TextPieces, int, const SaveOptions&) {
+        if (++saves == 1) {
+            test::write_bytes(req.save_name, "half of it");
+            raise_error(7031, req.save_name);
+        }
+        return SaveResult{};
     };
-    for (const auto& [method, shown] : cases) {
-        req.save = [&](TextPieces, int) { return method; };
+    h.term.keys({key::kEnd}).type("!").keys({key::F(10)});
+    h.term.then([&] { test::expect_text(h, kStatusRow, 1, "Not saved (F10 tries again, Esc leaves)"); });
+    h.term.keys({key::F(10)});
+    EXPECT_EQ(edit("some text").status, 0);
+    EXPECT_EQ(saves, 2);
+}
+
+// A note with another name that cannot be written in place (a program
+// running, here) would part from it: F10 asks first.
+TEST_F(Editor, ANoteWhoseNamesWouldPartAsksBeforeTheSave) {
+    if (access("/bin/sleep", R_OK) != 0) GTEST_SKIP() << "no /bin/sleep to run";
+    const std::string other = (h.dir.path() / "diet-too").string();
+    std::filesystem::copy_file("/bin/sleep", req.save_name);
+    chmod(req.save_name.c_str(), 0755);
+    ASSERT_EQ(link(req.save_name.c_str(), other.c_str()), 0);
+    const std::string program = test::read_bytes(other);
+    const pid_t runner = fork();
+    if (runner == 0) {
+        execl(req.save_name.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 200 && !save_parts_links(req.save_name); ++i) usleep(10000);
+    req.save = [&](TextPieces text, int, const SaveOptions& options) {
+        return save_note(req.save_name, text, options);
+    };
+    h.term.keys({key::kEnd}).type("!").keys({key::F(10)});
+    h.term.then([&] {
+        test::expect_text(h, kStatusRow, 1,
+                          "Its other names (hard links) cannot be written: save this name alone? Y/N");
+    });
+    h.term.keys({'n'});
+    h.term.then([&] {
+        test::expect_text(h, kStatusRow, 1, "Not saved: the file and its other names are as they were");
+        EXPECT_EQ(test::read_bytes(req.save_name), program);
+    });
+    h.term.keys({key::F(10), 'y'});
+    h.term.then([&] {
+        test::expect_text(h, kStatusRow, 1,
+                          "Saved under this name alone: its other names (hard links) keep the old text.");
+    });
+    h.term.keys({' '});
+    const EditResult r = edit("tiny");
+    kill(runner, SIGKILL);
+    waitpid(runner, nullptr, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(test::read_bytes(req.save_name), "tiny!");
+    EXPECT_EQ(test::read_bytes(other), program);
+}
+
+// A save that had to go in place says so, and why, before the editor goes;
+// so does one whose names parted, or one that had to write a rescue file
+// first (on the second status row when the first is full).
+TEST_F(Editor, ASaveInPlaceSaysWhyBeforeTheEditorEnds) {
+    const struct {
+        SaveResult result;
+        const char* shown;
+        const char* more;
+    } cases[] = {
+        {{SaveMethod::in_place, ""}, "Saved in place (the directory takes no new file). Press a key", ""},
+        {{SaveMethod::in_place_owner, ""}, "Saved in place (to keep the file's owner). Press a key", ""},
+        {{SaveMethod::in_place_linked, ""}, "Saved in place (the file has other names: hard links). Press a key", ""},
+        {{SaveMethod::in_place_attributes, ""},
+         "Saved in place (to keep the file's ACL and extended attributes). Press a key",
+         ""},
+        {{SaveMethod::links_parted, ""},
+         "Saved under this name alone: its other names (hard links) keep the old text.",
+         "Press a key"},
+        {{SaveMethod::in_place_linked, "/notes/DIET.save"},
+         "Saved in place (the file has other names: hard links); no helper process could",
+         "start, so the whole text went first to /notes/DIET.save. Press a key"},
+    };
+    for (const auto& c : cases) {
+        req.save = [&](TextPieces, int, const SaveOptions&) { return c.result; };
         h.term.keys({key::F(10)});
-        h.term.then([&] { test::expect_text(h, kStatusRow, 1, pad(shown)); });
+        h.term.then([&] {
+            test::expect_text(h, kStatusRow, 1, pad(c.shown));
+            test::expect_text(h, kStatusRow + 1, 1, pad(c.more));
+        });
         h.term.keys({' '});
-        EXPECT_EQ(edit("text").status, 0) << shown;
+        EXPECT_EQ(edit("text").status, 0) << c.shown;
     }
 }
 
 TEST_F(Editor, AReadOnlyFileIsNeverSavedAndEscLeaves) {
     bool saved = false;
     req.read_only = true;
-    req.save = [&](TextPieces, int) {
+    req.save = [&](TextPieces, int, const SaveOptions&) {
         saved = true;
-        return SaveMethod::replaced;
+        return SaveResult{};
     };
     h.term.then(
         [&] { EXPECT_NE(h.cells(kHeaderRow, 1, 78).find("read only  Line 1/1"), std::string::npos) << h.dump(); });

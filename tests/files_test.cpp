@@ -1,27 +1,35 @@
 // The file symbols, safe saves, copy, rename, delete and directory search.
 #include "platform/files/files.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <set>
+#include <thread>
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/console/echo.h"
 #include "platform/files/errors.h"
 #include "platform/files/settings.h"
 #include "support/case_name.h"
+#include "support/process.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"
 
@@ -674,6 +682,262 @@ TEST(SafeSave, TheNextSaveRemovesATemporaryFileThatAKilledSaveLeft) {
     });
     ASSERT_EQ(during.size(), 1u);
     EXPECT_THAT(during[0], ::testing::MatchesRegex("\\.notes\\.dietrak-tmp-[a-z0-9]{6}"));
+}
+
+// ---------------------------------------------------------------------------
+// What a save keeps: the note's metadata and its other names
+
+std::string acl_of(const std::string& path) { return test::run_program({"getfacl", "-cpn", path}).out; }
+
+// Sets an ACL with setfacl; false where there is no setfacl or no ACLs.
+bool set_acl(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<std::string> command{"setfacl"};
+    command.insert(command.end(), args.begin(), args.end());
+    command.push_back(path);
+    return test::run_program(command).status == 0;
+}
+
+std::optional<std::string> attribute(const std::string& path, const char* name) {
+    std::string value(256, '\0');
+    const ssize_t n = lgetxattr(path.c_str(), name, value.data(), value.size());
+    if (n < 0) return std::nullopt;
+    value.resize(static_cast<std::size_t>(n));
+    return value;
+}
+
+// A 0640 note that another user may also write (an ACL), with a comment in
+// a user attribute, saved through a new file: the new file has them all,
+// and the group keeps its own bits (r--) under the ACL's mask.
+TEST(SafeSave, KeepsTheAclTheExtendedAttributesAndTheModeOfTheNote) {
+    TempDir dir;
+    const std::string note = dir / "notes";
+    write_bytes(note, "old");
+    chmod(note.c_str(), 0640);
+    if (setxattr(note.c_str(), "user.comment", "lentils", 7, 0) != 0)
+        GTEST_SKIP() << "this file system refuses user attributes: " << std::strerror(errno);
+    if (!set_acl(note, {"-m", "u:65534:rw"})) GTEST_SKIP() << "no setfacl, or no ACLs on this file system";
+    const std::string acl = acl_of(note);
+    ASSERT_THAT(acl, ::testing::HasSubstr("user:65534:rw-"));
+    ASSERT_THAT(acl, ::testing::HasSubstr("group::r--"));
+    const struct stat before = stat_of(note);
+
+    EXPECT_EQ(write_file_atomically(note, "new"), SaveMethod::replaced);
+    const struct stat after = stat_of(note);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the name";
+    EXPECT_EQ(read_bytes(note), "new");
+    EXPECT_EQ(acl_of(note), acl);
+    EXPECT_EQ(attribute(note, "user.comment"), "lentils");
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("notes"));
+}
+
+// A directory's default ACL hands itself to every new file, the save's
+// included; a note made before it has no ACL, and keeps having none.
+TEST(SafeSave, ANoteWithoutAnAclGetsNoneFromItsDirectory) {
+    TempDir dir;
+    const std::string note = dir / "notes";
+    write_bytes(note, "old");
+    chmod(note.c_str(), 0600);
+    if (!set_acl(dir.path(), {"-d", "-m", "u:65534:rwx"})) GTEST_SKIP() << "no setfacl, or no ACLs on this file system";
+    const std::string acl = acl_of(note);
+    ASSERT_THAT(acl, ::testing::Not(::testing::HasSubstr("65534")));
+    write_file_atomically(note, "new");
+    EXPECT_EQ(acl_of(note), acl);
+    EXPECT_EQ(stat_of(note).st_mode & 07777, 0600u);
+}
+
+// A running program cannot be written (ETXTBSY), but it can be replaced:
+// the one case where a file with other names cannot be written in place.
+class BusyLinkedFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (access("/bin/sleep", R_OK) != 0) GTEST_SKIP() << "no /bin/sleep to run";
+        std::filesystem::copy_file("/bin/sleep", note_);
+        chmod(note_.c_str(), 0755);
+        ASSERT_EQ(link(note_.c_str(), other_.c_str()), 0);
+        program_ = read_bytes(note_);
+        runner_ = fork();
+        if (runner_ == 0) {
+            execl(note_.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && !save_parts_links(note_); ++i) usleep(10000);
+        ASSERT_TRUE(save_parts_links(note_)) << "the program never ran";
+    }
+    void TearDown() override {
+        if (runner_ > 0) {
+            kill(runner_, SIGKILL);
+            waitpid(runner_, nullptr, 0);
+        }
+    }
+    TempDir dir_;
+    std::string note_ = dir_ / "notes", other_ = dir_ / "same";
+    std::string program_;
+    pid_t runner_ = -1;
+};
+
+TEST_F(BusyLinkedFile, IsRefusedRatherThanPartedFromItsOtherNames) {
+    const std::string_view text = "new";
+    RuntimeError error(0);
+    try {
+        save_note(note_, TextPieces(&text, 1));
+        ADD_FAILURE() << "saved";
+    } catch (const RuntimeError& e) {
+        error = e;
+    }
+    EXPECT_EQ(error.number, 7005);
+    EXPECT_THAT(error.detail, ::testing::HasSubstr("hard links"));
+    EXPECT_EQ(read_bytes(note_), program_);
+    EXPECT_THAT(list_dir(dir_.path()), ElementsAre("notes", "same"));
+}
+
+TEST_F(BusyLinkedFile, IsReplacedUnderItsOwnNameWhenTheNamesMayPart) {
+    const std::string_view text = "new";
+    const SaveResult r = save_note(note_, TextPieces(&text, 1), {.part_links = true, .rescue_dir = {}});
+    EXPECT_EQ(r.method, SaveMethod::links_parted);
+    EXPECT_EQ(read_bytes(note_), "new");
+    EXPECT_EQ(read_bytes(other_), program_);
+    EXPECT_FALSE(save_parts_links(note_)) << "it has one name now";
+}
+
+// The helper that writes in place is killed at the moment it would report,
+// its whole text written: the file holds the new text, and the save says
+// so. The kill is exact: the helper is traced to its one write(2).
+TEST(SafeSave, AHelperKilledAfterItsWriteIsASave) {
+    TempDir dir;
+    const std::string note = dir / "notes", other = dir / "same";
+    write_bytes(note, "old");
+    ASSERT_EQ(link(note.c_str(), other.c_str()), 0);
+    const std::string text(8 << 20, 'n');
+    std::atomic<bool> saving{true}, untraceable{false};
+    std::atomic<int> kills{0};
+    std::thread killer([&] {
+        std::set<pid_t> met;
+        while (saving) {
+            pid_t helper = -1;
+            for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+                std::ifstream children(task.path() / "children");
+                for (pid_t child; children >> child;)
+                    if (!met.count(child)) helper = child;
+            }
+            if (helper < 0) continue;
+            met.insert(helper);
+            if (ptrace(PTRACE_SEIZE, helper, 0, PTRACE_O_TRACESYSGOOD) != 0 ||
+                ptrace(PTRACE_INTERRUPT, helper, 0, 0) != 0) {
+                untraceable = true;
+                return;
+            }
+            int status = 0;
+            while (waitpid(helper, &status, __WALL) == helper && WIFSTOPPED(status)) {
+                __ptrace_syscall_info info{};
+                if (ptrace(PTRACE_GET_SYSCALL_INFO, helper, sizeof info, &info) > 0 &&
+                    info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_write) {
+                    kill(helper, SIGKILL);
+                    ++kills;
+                    break;
+                }
+                ptrace(PTRACE_SYSCALL, helper, 0, 0);
+            }
+        }
+    });
+    SaveResult r;
+    const int number =
+        test::raised_error([&] { r = save_note(note, TextPieces(std::vector<std::string_view>{text})); });
+    saving = false;
+    killer.join();
+    if (untraceable) GTEST_SKIP() << "the helper cannot be traced here";
+    ASSERT_GE(kills, 1) << "the helper was not caught before it reported";
+    EXPECT_EQ(kills, 1) << "a second helper wrote it again";
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(r.method, SaveMethod::in_place_linked);
+    EXPECT_TRUE(read_bytes(other) == text);
+}
+
+// Without a helper process (none may be started), the whole new text goes
+// to a rescue file first, named in the result; then the file is written.
+TEST(SafeSave, InPlaceWithoutAHelperWritesARescueFileFirst) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the files to an ordinary user with no processes to spare";
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    const std::string note = dir / "notes";
+    write_bytes(note, "old text, longer than the new\n");
+    ASSERT_EQ(link(note.c_str(), (dir / "same").c_str()), 0);
+    ASSERT_EQ(chown(note.c_str(), test::kNobody, test::kNobody), 0);
+    EXPECT_EXIT(
+        {
+            if (!test::drop_root()) _exit(2);
+            struct rlimit none {};
+            if (setrlimit(RLIMIT_NPROC, &none) != 0 || fork() >= 0) _exit(3);
+            const std::string_view text = "new\n";
+            const SaveResult r = save_note(note, TextPieces(&text, 1));
+            _exit(r.method == SaveMethod::in_place_linked && r.rescue == note + ".save" ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_bytes(note), "new\n");
+    EXPECT_EQ(read_bytes(dir / "same"), "new\n");
+    EXPECT_EQ(read_bytes(note + ".save"), "new\n");
+}
+
+// Without descriptors for the helper's pipe there is none for a rescue
+// file either: the save is refused, says why, and changes nothing.
+TEST(SafeSave, InPlaceWithoutDescriptorsIsRefusedAndSaysWhy) {
+    TempDir dir;
+    const std::string note = dir / "notes";
+    write_bytes(note, "old\n");
+    ASSERT_EQ(link(note.c_str(), (dir / "same").c_str()), 0);
+    EXPECT_EXIT(
+        {
+            Files files;
+            files.open_write(FileSym::datafile, note);
+            files.write(FileSym::datafile, "new\n");
+            struct rlimit few {};
+            few.rlim_cur = few.rlim_max = 32;
+            if (setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(2);
+            while (dup(0) >= 0) {
+            }
+            try {
+                files.close_file(FileSym::datafile);
+            } catch (const RuntimeError& e) {
+                const bool says_why = e.detail.find("no helper process") != std::string::npos &&
+                                      e.detail.find("no rescue file") != std::string::npos;
+                _exit(e.number == 7004 && says_why ? 0 : 4);
+            }
+            _exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_bytes(note), "old\n");
+    EXPECT_THAT(list_dir(dir.path()), ElementsAre("notes", "same"));
+}
+
+TEST(SaveRescue, GoesBesideTheFileUnderTheFirstFreeNameElseToTheNotesDirectory) {
+    TempDir dir;
+    const std::string note = dir / "notes", notes_dir = dir / "home/notes";
+    const std::string_view text = "kept";
+    write_bytes(note + ".save", "taken");
+    EXPECT_EQ(write_rescue(note, TextPieces(&text, 1), notes_dir), note + ".save.1");
+    EXPECT_EQ(read_bytes(note + ".save.1"), "kept");
+    EXPECT_EQ(read_bytes(note + ".save"), "taken");
+    EXPECT_FALSE(std::filesystem::exists(note));
+    EXPECT_EQ(write_rescue(dir / "gone/notes", TextPieces(&text, 1), notes_dir), notes_dir + "/notes.save");
+    EXPECT_EQ(read_bytes(notes_dir + "/notes.save"), "kept");
+    EXPECT_EQ(write_rescue(dir / "gone/notes", TextPieces(&text, 1), ""), "");
+}
+
+TEST(LinkTarget, NamesWhereALinkLeads) {
+    TempDir dir;
+    write_bytes(dir / "real", "x");
+    symlink((dir / "real").c_str(), (dir / "link").c_str());
+    symlink("link", (dir / "link2").c_str());
+    symlink((dir / "nothing").c_str(), (dir / "dangling").c_str());
+    symlink("loop", (dir / "loop").c_str());
+    EXPECT_EQ(link_target(dir / "real"), "");
+    EXPECT_EQ(link_target(dir / "link"), dir / "real");
+    EXPECT_EQ(link_target(dir / "link2"), dir / "real");
+    EXPECT_EQ(link_target(dir / "dangling"), dir / "nothing");
+    EXPECT_EQ(link_target(dir / "loop"), dir / "loop");
+    EXPECT_EQ(link_target(dir / "missing"), "");
+    EXPECT_EQ(file_stamp(dir / "link")->link, dir / "real");
+    EXPECT_NE(file_stamp(dir / "link"), file_stamp(dir / "real")) << "the same file, reached another way";
 }
 
 TEST(FileStamps, TellWhetherAFileChangedSinceItWasRead) {

@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/shell.h"
 #include "app/window_table.h"
 #include "platform/files/errors.h"
+#include "platform/files/note_lock.h"
 #include "support/case_name.h"
 #include "support/harness.h"
 #include "support/raised.h"
 #include "support/screen_region.h"
+#include "support/temp_dir.h"
 
 namespace dt {
 namespace {
@@ -308,6 +311,97 @@ INSTANTIATE_TEST_SUITE_P(
                       BadName{"an existing note", "DIET", "There is a file of that name here already"},
                       BadName{"an existing directory", "plans", "There is a file of that name here already"}),
     test::caseName<BadName>);
+
+// --- Two sessions, one note ---------------------------------------------------
+
+// Another session (here: its mark, taken by the test) edits the note: the
+// user is told before the editor opens, and chooses.
+TEST_F(Pantry, ANoteAnotherSessionEditsIsToldOfBeforeTheEditorOpens) {
+    only("DIET", "20          \nmine, and more\n");
+    EditMark other;
+    ASSERT_EQ(other.take((h.dir.path() / "DIET").string()), LockState::taken);
+    h.term.keys({key::kEnter});
+    h.term.then([&] {
+        test::expect_text(h, 2, 1, " " + (h.dir.path() / "DIET").string());
+        test::expect_text(h, 3, 1, " is open for editing in another session.");
+        test::expect_text(h, 5, 1, " R    Open it read only");
+        test::expect_text(h, 6, 1, " E    Edit it all the same: a save that meets the other's asks first");
+        test::expect_text(h, 7, 1, " Esc  Leave it");
+    });
+    // Read only: F10 says why it does not save.
+    h.term.keys({'r'});
+    h.term.then([&] { EXPECT_NE(h.dump().find("read only  Line 2/3"), std::string::npos) << h.dump(); });
+    h.term.type("!").keys({key::F(10)});
+    h.term.then([&] { test::expect_text(h, 18, 1, "not saved: opened read only while another session edits it"); });
+    h.term.keys({key::kEsc});
+    // Esc leaves it, back in the directory.
+    h.term.keys({key::kEnter});
+    h.term.then([&] { test::expect_text(h, 3, 1, " is open for editing in another session."); });
+    h.term.keys({key::kEsc});
+    // Edited all the same: saved, and a third session is told of this one.
+    h.term.keys({key::kEnter, 'e'});
+    h.term.type("!");
+    h.term.then([&] {
+        other = EditMark();
+        EditMark third;
+        EXPECT_EQ(third.take((h.dir.path() / "DIET").string()), LockState::busy);
+    });
+    h.term.keys({key::F(10)});
+    runPantry();
+    EXPECT_EQ(h.dir.read("DIET"), "21          \nmine, a!nd more\n");
+}
+
+// The note was made a symbolic link while open (by whoever owns the
+// directory): the question says so, and where it leads.
+TEST_F(Pantry, ANoteThatBecameALinkIsNamedInTheQuestion) {
+    only("DIET", "20          \nmine, and more\n");
+    h.dir.write("elsewhere", "theirs\n");
+    h.term.keys({key::kEnter});
+    h.term.type("!");
+    h.term.then([&] {
+        std::filesystem::remove(h.dir.path() / "DIET");
+        std::filesystem::create_symlink("elsewhere", h.dir.path() / "DIET");
+    });
+    h.term.keys({key::F(10)});
+    h.term.then([&] {
+        test::expect_text(h, 18, 1,
+                          "DIET is now a link to " + (h.dir.path() / "elsewhere").string() + ": write there? Y/N");
+    });
+    h.term.keys({'n'});
+    h.term.then([&] { EXPECT_EQ(h.dir.read("elsewhere"), "theirs\n"); });
+    h.term.keys({key::F(10), 'y'});
+    runPantry();
+    EXPECT_EQ(h.dir.read("elsewhere"), "21          \nmine, a!nd more\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(h.dir.path() / "DIET"));
+}
+
+// Root is never led by such a link into a file of another owner than the
+// note's: nothing is asked, nothing written.
+TEST_F(Pantry, ForRootALinkIntoAnotherUsersFileIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "root's rule: needs root";
+    only("DIET", "20          \nmine\n");
+    h.dir.write("theirs", "their diary\n");
+    const std::string theirs = (h.dir.path() / "theirs").string();
+    ASSERT_EQ(chown(theirs.c_str(), test::kNobody, test::kNobody), 0);
+    h.term.keys({key::kEnter});
+    h.term.type("!");
+    h.term.then([&] {
+        std::filesystem::remove(h.dir.path() / "DIET");
+        std::filesystem::create_symlink(theirs, h.dir.path() / "DIET");
+    });
+    h.term.keys({key::F(10)});
+    h.term.then([&] {
+        // Two rows, broken between words.
+        auto trimmed = [](std::string row) { return row.erase(row.find_last_not_of(' ') + 1); };
+        EXPECT_EQ(trimmed(h.cells(18, 1, 78)) + " " + trimmed(h.cells(19, 1, 78)),
+                  "Not saved: DIET is now a link to " + theirs + ", another user's file")
+            << h.dump();
+        EXPECT_EQ(h.dir.read("theirs"), "their diary\n");
+    });
+    h.term.keys({key::kEsc});
+    runPantry();
+    EXPECT_EQ(h.dir.read("theirs"), "their diary\n");
+}
 
 TEST_F(Pantry, ZeroByteFileShowsMessageAndReturnsToMenu) {
     only("EMPTY", "");

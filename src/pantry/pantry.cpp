@@ -155,8 +155,8 @@ bool pantryPass(Runtime& rt) {
     // text on screen to be saved again.
     request.read_only = isProtected(*fileName) || write_protected(*fileName);
     request.opened = opened;
-    request.save = [&](TextPieces edited, int position) {
-        return saveEditedFile(rt, edited, *fileName, 0, position).value_or(SaveMethod::replaced);
+    request.save = [&](TextPieces edited, int position, const SaveOptions& options) {
+        return saveEditedFile(rt, edited, *fileName, 0, position, options).value_or(SaveResult{});
     };
     edit_text(rt, request);
     return true;
@@ -209,8 +209,8 @@ std::string withPositionLine(const std::string& text, int position) {
     return out;
 }
 
-std::optional<SaveMethod> saveEditedFile(Runtime&, TextPieces text, const std::string& fileName, int status,
-                                         int position) {
+std::optional<SaveResult> saveEditedFile(Runtime&, TextPieces text, const std::string& fileName, int status,
+                                         int position, const SaveOptions& options) {
     if (status != 0 || isProtected(fileName)) return std::nullopt;  // the file stays as it was
     // Written piece by piece: a big note is never gathered or copied.
     std::vector<std::string_view> saved(text.begin(), text.end());
@@ -229,10 +229,10 @@ std::optional<SaveMethod> saveEditedFile(Runtime&, TextPieces text, const std::s
             }
         }
     }
-    return write_file_atomically(fileName, saved, FileKind::note);
+    return save_note(fileName, saved, options);
 }
 
-std::optional<SaveMethod> saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName, int status,
+std::optional<SaveResult> saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName, int status,
                                          int position) {
     const std::string_view whole = text;
     return saveEditedFile(rt, TextPieces(&whole, 1), fileName, status, position);

@@ -23,9 +23,9 @@ std::string startPosition(const std::string& firstLine);
 void chooseHeading(Runtime& rt, const std::string& fileName);
 // How the file was written; none when it was left as it was (Esc, or a
 // protected file).
-std::optional<SaveMethod> saveEditedFile(Runtime& rt, TextPieces text, const std::string& fileName, int status,
-                                         int position);
-std::optional<SaveMethod> saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName, int status,
+std::optional<SaveResult> saveEditedFile(Runtime& rt, TextPieces text, const std::string& fileName, int status,
+                                         int position, const SaveOptions& options = {});
+std::optional<SaveResult> saveEditedFile(Runtime& rt, const std::string& text, const std::string& fileName, int status,
                                          int position);
 // The text as it is saved: the position written over the first line when
 // that line holds a number (widened when the number does not fit, the

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/console/prompt.h"
 #include "platform/console/runtime.h"
@@ -16,7 +19,7 @@
 #include "platform/editor/text_buffer.h"
 #include "platform/files/errors.h"
 #include "platform/files/files.h"
-#include "platform/files/notes_home.h"
+#include "platform/files/note_lock.h"
 #include "platform/files/paths.h"
 #include "platform/files/text.h"
 #include "platform/files/unicode.h"
@@ -27,7 +30,8 @@ namespace {
 constexpr int kAppKeys = 8;
 constexpr int kBarColumns = 3;
 constexpr int kMinTextRows = 3;
-constexpr int kMaxSaveNumber = 999;
+// How long a save waits for another session's save of the same note.
+constexpr std::chrono::seconds kSavePatience{60};
 // Characters decoded at a time where a line is walked, so that a very long
 // line is never decoded whole.
 constexpr std::size_t kDecodeChunk = 4096;
@@ -57,10 +61,10 @@ int as_int(std::size_t n) { return n > static_cast<std::size_t>(INT_MAX) ? INT_M
 // The status text in rows of `width`: as it is when it fits, otherwise
 // broken at blanks into at most `max_rows` rows. A text of "KEY:Label"
 // items is broken between items, so that a label ("End Only") stays whole.
-std::vector<std::u32string> wrap_rows(std::u32string_view text, int width, int max_rows) {
+std::vector<std::u32string> wrap_rows(std::u32string_view text, int width, int max_rows, bool allow_items = true) {
     const auto w = static_cast<std::size_t>(std::max(1, width));
     if (text.size() <= w) return {std::u32string(text)};
-    const bool items = text.find(U':') != std::u32string_view::npos;
+    const bool items = allow_items && text.find(U':') != std::u32string_view::npos;
     // Whether a row may end at the blank `b`.
     auto breakable = [&](std::size_t b, bool by_items) {
         if (text[b] != U' ') return false;
@@ -111,6 +115,18 @@ std::optional<std::size_t> line_number(std::u32string_view answer, std::size_t l
         n = std::min(last, n * 10 + static_cast<std::size_t>(answer[i] - U'0'));
     }
     return negative ? 1 : std::max<std::size_t>(n, 1);
+}
+
+// What stands on the disk under a note's name.
+struct OnDisk {
+    std::optional<FileStamp> stamp;  // none: nothing there (or a link to nothing)
+    std::string link;                // where the name leads when it is a symbolic link
+};
+
+OnDisk on_disk(const std::string& name) {
+    OnDisk d{file_stamp(name), {}};
+    d.link = d.stamp ? d.stamp->link : link_target(name);
+    return d;
 }
 
 }  // namespace
@@ -168,9 +184,11 @@ struct EditSession::Impl {
     void run_app_key(int number);
     bool end_and_save();
     bool ask_yes_no(std::u32string_view question);
+    std::optional<bool> may_overwrite(const OnDisk& now, const OnDisk& known);
     // The error on the status line, after `before`; a path named in it is
-    // shortened to fit the row.
-    void report_error(int number, const std::string& name, std::u32string_view before = {});
+    // shortened to fit the row; `detail` says why in words.
+    void report_error(int number, const std::string& name, std::u32string_view before = {},
+                      const std::string& detail = {});
     void restore_window();
 
     // --- block
@@ -203,6 +221,13 @@ struct EditSession::Impl {
     std::string help_path;
     std::vector<std::u32string> status_lines;
     std::array<std::u32string, kAppKeys> labels;
+    // The request's, or chosen because another session edits the note.
+    bool read_only = false;
+    // This session's mark on the note (note_lock.h).
+    EditMark mark;
+    // The note on disk as this session last saw it: as read, then after
+    // each of its own saves.
+    OnDisk seen;
 };
 
 const EditSession::Impl::KeyAction EditSession::Impl::kKeyActions[] = {
@@ -213,7 +238,11 @@ const EditSession::Impl::KeyAction EditSession::Impl::kKeyActions[] = {
 };
 
 EditSession::Impl::Impl(Runtime& runtime, const EditRequest& request)
-    : rt(runtime), req(request), buf(TextBuffer::borrowing(request.text)) {
+    : rt(runtime),
+      req(request),
+      buf(TextBuffer::borrowing(request.text)),
+      read_only(request.read_only),
+      seen{request.opened, request.opened ? request.opened->link : std::string()} {
     window = rt.window_info().number;
     normal = rt.windows().text_attribute();
     high = inverse_attr(normal);
@@ -307,7 +336,7 @@ void EditSession::Impl::draw() {
 }
 
 void EditSession::Impl::draw_header() {
-    std::u32string right = req.read_only ? U"read only  " : U"";
+    std::u32string right = read_only ? U"read only  " : U"";
     right += U"Line " + number_text(cur.line + 1) + U"/" + number_text(buf.line_count()) + U"  Col " +
              number_text(cur.col + 1) + (rt.settings().insert_mode ? U"  Ins" : U"  Ovr");
     if (buf.encoding() == TextEncoding::cp437) right += U"  CP437";
@@ -367,10 +396,15 @@ void EditSession::Impl::draw_text_row(int row, std::size_t line) {
 }
 
 void EditSession::Impl::draw_status() {
+    const std::vector<std::u32string> note_rows =
+        note.empty() ? std::vector<std::u32string>{}
+                     : wrap_rows(note, layout.width, std::max(1, layout.status_rows), false);
     for (int r = 0; r < layout.status_rows; ++r) {
         const int row = layout.status_top + r;
         if (!note.empty()) {
-            put_text(rt, row, 0, r == 0 ? std::u32string_view(note) : U"", r == 0 ? high : normal, layout.width);
+            const auto i = static_cast<std::size_t>(r);
+            put_text(rt, row, 0, i < note_rows.size() ? std::u32string_view(note_rows[i]) : U"",
+                     i < note_rows.size() ? high : normal, layout.width);
         } else {
             const auto i = static_cast<std::size_t>(r);
             put_text(rt, row, 0, i < status_lines.size() ? std::u32string_view(status_lines[i]) : U"", normal,
@@ -663,7 +697,8 @@ void EditSession::Impl::search() {
     center_cursor();
 }
 
-void EditSession::Impl::report_error(int number, const std::string& name, std::u32string_view before) {
+void EditSession::Impl::report_error(int number, const std::string& name, std::u32string_view before,
+                                     const std::string& detail) {
     note = before;
     note += U"Error " + number_text(static_cast<std::size_t>(number));
     if (!name.empty()) {
@@ -671,6 +706,7 @@ void EditSession::Impl::report_error(int number, const std::string& name, std::u
         const auto width = static_cast<std::size_t>(layout.width);
         note += fit_path(u32(name), width > note.size() ? width - note.size() : 0);
     }
+    if (!detail.empty()) note += U": " + u32(detail);  // on the next row when the first is full
     if (const auto& hook = rt.file_error_hook()) {
         try {
             hook(number, name);
@@ -772,36 +808,118 @@ bool EditSession::Impl::ask_yes_no(std::u32string_view question) {
     return k == 'y' || k == 'Y';
 }
 
+// Whether the note on disk (`now`), no longer the one this session knew
+// (`known`), may be overwritten: asked, or refused with the reason in the
+// note (none). A name that became a symbolic link is named so, with the
+// file it leads to; root never writes through such a link into a file of
+// another owner than the note's.
+std::optional<bool> EditSession::Impl::may_overwrite(const OnDisk& now, const OnDisk& known) {
+    const bool became_link = !now.link.empty() && now.link != known.link;
+    if (!became_link) return ask_yes_no(U"changed by another program: overwrite? Y/N");
+    const std::u32string head = u32(split_path(req.save_name).second);
+    if (geteuid() == 0 && (!now.stamp || !req.opened || now.stamp->owner != req.opened->owner)) {
+        note = U"Not saved: " + head + U" is now a link to " + u32(now.link) +
+               (now.stamp ? U", another user's file" : U", a file that is not there");
+        return std::nullopt;
+    }
+    const std::u32string before = head + U" is now a link to ", after = U": write there? Y/N";
+    const auto room =
+        static_cast<std::size_t>(std::max(8, layout.width - static_cast<int>(before.size() + after.size())));
+    return ask_yes_no(before + fit_path(u32(now.link), room) + after);
+}
+
 // F10: true when the editing ends, the text saved; false when it goes on,
-// with the reason on the status line.
+// with the reason on the status line. The check of the note on disk and
+// the save run under the note's save lock, so that two sessions' saves
+// never interleave: the later one finds the earlier one's text and asks.
+// No question is asked with the lock held.
 bool EditSession::Impl::end_and_save() {
-    if (req.read_only) {
-        note = U"not saved: protected";
+    if (read_only) {
+        note = req.read_only ? U"not saved: protected" : U"not saved: opened read only while another session edits it";
         return false;
     }
     if (!req.save) return true;
-    // A file that is gone has nothing to lose: it is simply written again.
-    const auto now = req.opened ? file_stamp(req.save_name) : std::nullopt;
-    if (now && now != req.opened && !ask_yes_no(U"changed by another program: overwrite? Y/N")) {
-        note = U"Not saved: the file on disk is as the other program left it";
-        return false;
+    SaveOptions options;
+    options.rescue_dir = rt.program_names().notes_dir;
+    SaveResult result;
+    OnDisk accepted = seen;  // the version on disk that the user has agreed to overwrite
+    for (;;) {
+        SaveLock lock;
+        const LockState got = lock.take(req.save_name, kSavePatience, [&] {
+            note = U"Waiting while another session saves this file";
+            draw();
+            rt.refresh();
+        });
+        if (got == LockState::busy) {
+            note = U"Not saved: another session has been saving this file for a minute (F10 tries again)";
+            return false;
+        }
+        if (req.opened) {
+            // A file that is gone has nothing to lose: it is simply written
+            // again (but a link to nothing is a link).
+            const OnDisk now = on_disk(req.save_name);
+            const bool became_link = !now.link.empty() && now.link != accepted.link;
+            if (became_link || (now.stamp && now.stamp != accepted.stamp)) {
+                lock.release();
+                const auto yes = may_overwrite(now, accepted);
+                if (!yes) return false;
+                if (!*yes) {
+                    note = U"Not saved: the file on disk is as the other program left it";
+                    return false;
+                }
+                accepted = now;
+                continue;  // looked at again under the lock
+            }
+        }
+        if (!options.part_links && save_parts_links(req.save_name)) {
+            lock.release();
+            if (!ask_yes_no(U"Its other names (hard links) cannot be written: save this name alone? Y/N")) {
+                note = U"Not saved: the file and its other names are as they were";
+                return false;
+            }
+            options.part_links = true;
+            continue;
+        }
+        try {
+            const std::vector<std::string_view> text =
+                changed ? buf.pieces() : std::vector<std::string_view>{std::string_view(req.text)};
+            result = req.save(text, as_int(buf.offset_of(cur)), options);
+        } catch (const RuntimeError& e) {
+            // Whatever the failed save left on disk is this session's own
+            // doing: the next F10 does not take it for another program's.
+            seen = on_disk(req.save_name);
+            mark.follow(req.save_name);
+            report_error(e.number, e.path.empty() ? req.save_name : e.path,
+                         U"Not saved (F10 tries again, Esc leaves): ", e.detail);
+            restore_window();
+            return false;
+        }
+        seen = on_disk(req.save_name);
+        break;
     }
-    SaveMethod method = SaveMethod::replaced;
-    try {
-        const std::vector<std::string_view> text =
-            changed ? buf.pieces() : std::vector<std::string_view>{std::string_view(req.text)};
-        method = req.save(text, as_int(buf.offset_of(cur)));
-    } catch (const RuntimeError& e) {
-        report_error(e.number, e.path.empty() ? req.save_name : e.path, U"Not saved (F10 tries again, Esc leaves): ");
-        restore_window();
-        return false;
-    }
-    if (method != SaveMethod::replaced) {
-        // Said before the editor goes: the file kept its identity, which
-        // the user may want to know.
-        note = method == SaveMethod::in_place_owner    ? U"Saved in place (to keep the file's owner)"
-               : method == SaveMethod::in_place_linked ? U"Saved in place (the file has other names: hard links)"
-                                                       : U"Saved in place (the directory takes no new file)";
+    if (result.method != SaveMethod::replaced || !result.rescue.empty()) {
+        // Said before the editor goes: the file kept its identity, or its
+        // names parted, which the user may want to know.
+        switch (result.method) {
+        case SaveMethod::in_place_owner:
+            note = U"Saved in place (to keep the file's owner)";
+            break;
+        case SaveMethod::in_place_linked:
+            note = U"Saved in place (the file has other names: hard links)";
+            break;
+        case SaveMethod::in_place_attributes:
+            note = U"Saved in place (to keep the file's ACL and extended attributes)";
+            break;
+        case SaveMethod::links_parted:
+            note = U"Saved under this name alone: its other names (hard links) keep the old text";
+            break;
+        case SaveMethod::in_place:
+        case SaveMethod::replaced:
+            note = U"Saved in place (the directory takes no new file)";
+            break;
+        }
+        if (!result.rescue.empty())
+            note += U"; no helper process could start, so the whole text went first to " + u32(result.rescue);
         note += U". Press a key";
         draw();
         rt.read_key();
@@ -876,36 +994,70 @@ EditResult EditSession::result() const {
 
 namespace {
 
-// The first free NAME.save, NAME.save.1 ... in `dir` ("" for the name's own
-// directory), written; "" when none could be.
-std::string write_rescue(const std::string& dir, const std::string& name, const std::string& bytes) {
-    const std::string base = (dir.empty() ? name : compose_path(dir, split_path(name).second)) + ".save";
-    std::string target = base;
-    for (int n = 1; file_exists(target); ++n) {
-        if (n > kMaxSaveNumber) return {};
-        target = base + "." + std::to_string(n);
-    }
-    try {
-        write_file_atomically(target, bytes);
-        return target;
-    } catch (const RuntimeError&) {
-        return {};
-    }
-}
+enum class OtherSession { read_only, edit, leave };
 
-// Keeps a changed text from being lost when the program is told to end:
-// NAME.save beside the file, else in the notes directory. The original is
-// never touched. Returns the file written, "" when there was none.
-std::string save_on_signal(const std::string& name, const std::string& bytes, const std::string& notes) {
-    if (name.empty()) return {};
-    std::string saved = write_rescue("", name, bytes);
-    if (saved.empty() && prepare_notes_dir(notes).empty()) saved = write_rescue(notes, name, bytes);
-    return saved;
+// Another session edits the note: said before the editor opens, with the
+// choice of reading it, editing it all the same, or leaving it.
+OtherSession ask_about_other_session(Runtime& rt, const EditRequest& request) {
+    const int width = rt.windows().text_width();
+    const Attr normal = rt.windows().text_attribute(), high = inverse_attr(normal);
+    const std::u32string name = u32(request.header.empty() ? request.save_name : request.header);
+    const std::u32string lines[] = {
+        U"",
+        U" " + fit_path(name, static_cast<std::size_t>(std::max(1, width - 2))),
+        U" is open for editing in another session.",
+        U"",
+        U" R    Open it read only",
+        U" E    Edit it all the same: a save that meets the other's asks first",
+        U" Esc  Leave it",
+    };
+    rt.clear_window();
+    int row = 0;
+    for (const std::u32string& line : lines) {
+        if (row >= rt.windows().text_height()) break;
+        put_text(rt, row, 0, line, row == 1 ? high : normal, width);
+        ++row;
+    }
+    rt.windows().set_cursor(std::min(row, rt.windows().text_height()) - 1, 0);
+    for (;;) {
+        const Key k = rt.read_key();
+        if (k == 'r' || k == 'R') return OtherSession::read_only;
+        if (k == 'e' || k == 'E') return OtherSession::edit;
+        if (k == key::kEsc) return OtherSession::leave;
+    }
 }
 
 }  // namespace
 
 EditResult edit_text(Runtime& rt, const EditRequest& request) {
+    // One editor of a note at a time: another session's mark is told of
+    // before anything else.
+    EditMark mark;
+    bool read_only = request.read_only;
+    std::u32string first_note;
+    if (!read_only && request.save && !request.save_name.empty()) {
+        switch (mark.take(request.save_name)) {
+        case LockState::taken:
+            break;
+        case LockState::busy:
+            switch (ask_about_other_session(rt, request)) {
+            case OtherSession::read_only:
+                read_only = true;
+                break;
+            case OtherSession::edit:
+                mark.share();
+                break;
+            case OtherSession::leave:
+                return EditResult{.text = request.text, .position = request.start_position, .status = 1};
+            }
+            break;
+        case LockState::absent:
+            break;
+        case LockState::unsupported:
+            first_note = U"No lock: the file system keeps none, so other sessions will not know of this one";
+            break;
+        }
+    }
     std::optional<EditSession> made;
     try {
         made.emplace(rt, request);
@@ -914,13 +1066,16 @@ EditResult edit_text(Runtime& rt, const EditRequest& request) {
         raise_dos_error(ENOMEM, request.save_name);
     }
     EditSession& session = *made;
+    session.impl_->read_only = read_only;
+    session.impl_->mark = std::move(mark);
+    session.impl_->note = first_note;
     try {
         session.draw();
         while (session.handle(rt.read_key())) {
         }
     } catch (Terminated& t) {
         if (session.changed())
-            t.saved_as = save_on_signal(request.save_name, session.bytes(), rt.program_names().notes_dir);
+            t.saved_as = write_rescue(request.save_name, session.pieces(), rt.program_names().notes_dir);
         throw;
     }
     return session.result();

@@ -34,14 +34,16 @@ struct EditRequest {
     // says so and goes on editing.
     bool read_only = false;
     // What F10 does before the editor ends: saves the text (in the file's
-    // encoding and line ends) with the cursor's position. A run-time error
-    // keeps the editor going with the text, the cursor and the error shown.
+    // encoding and line ends) with the cursor's position, as the options
+    // allow (the editor asks the user first). A run-time error keeps the
+    // editor going with the text, the cursor and the error shown.
     // Without it F10 just ends the editing.
     // The text comes in pieces (TextPieces), so that a big note is written
     // without being gathered first.
-    std::function<SaveMethod(TextPieces text, int position)> save;
+    std::function<SaveResult(TextPieces text, int position, const SaveOptions& options)> save;
     // The file as it was read: when save_name has changed since, F10 asks
-    // before overwriting it.
+    // before overwriting it, naming the file it leads to when it has become
+    // a symbolic link.
     std::optional<FileStamp> opened;
 };
 
@@ -55,10 +57,14 @@ struct EditResult {
 };
 
 // Edits in the current window (window 13, or window 20 under a heading
-// window) until F10 or Esc. A terminating signal (Terminated) while the
-// text is changed first writes it to "NAME.save" beside save_name (or
-// NAME.save.1, .2 ... when that is taken), or into the program's notes
-// directory (Runtime::program_names) when that directory takes no file,
+// window) until F10 or Esc. A note that is saved (save and save_name given,
+// not read only) is marked as edited by this session for as long (see
+// platform/files/note_lock.h); when another session has marked it, the user
+// is told before the editor opens, and may open it read only, edit it all
+// the same, or leave it (Esc: the result of Esc). A terminating signal
+// (Terminated) while the text is changed first writes it to "NAME.save"
+// beside save_name, or into the program's notes directory
+// (Runtime::program_names) when that directory takes no file (write_rescue),
 // never touching the original; the exception then goes on its way naming
 // the file written.
 EditResult edit_text(Runtime& rt, const EditRequest& request);
@@ -88,6 +94,7 @@ public:
     std::string check_text() const;
 
 private:
+    friend EditResult edit_text(Runtime& rt, const EditRequest& request);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -27,12 +27,15 @@ inline constexpr int kDosBase = 7000;
 }  // namespace err
 
 // A numbered run-time error; it travels to the innermost error trap. An
-// error of a file operation names the file or directory that failed.
+// error of a file operation names the file or directory that failed, and
+// may say why in words where the number alone does not.
 struct RuntimeError : std::exception {
-    explicit RuntimeError(int n, std::string p = {}) : number(n), path(std::move(p)) {}
+    explicit RuntimeError(int n, std::string p = {}, std::string d = {})
+        : number(n), path(std::move(p)), detail(std::move(d)) {}
     const char* what() const noexcept override { return "run-time error"; }
     int number;
     std::string path;
+    std::string detail;
 };
 
 // `exit_program`: reaches the innermost trap as error number 0, or ends the

@@ -8,20 +8,26 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <new>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "platform/files/errors.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/notes_home.h"
 #include "platform/files/paths.h"
 #include "platform/files/sysinfo.h"
 #include "platform/files/text.h"
@@ -56,8 +62,8 @@ int dos_error_code(int errno_value) {
     }
 }
 
-void raise_dos_error(int errno_value, std::string path) {
-    raise_error(err::kDosBase + dos_error_code(errno_value), std::move(path));
+void raise_dos_error(int errno_value, std::string path, std::string detail) {
+    throw RuntimeError(err::kDosBase + dos_error_code(errno_value), std::move(path), std::move(detail));
 }
 
 namespace {
@@ -66,10 +72,6 @@ constexpr int kMaxLinkHops = 40;
 // The symbols hold their text in memory; past this a file is refused
 // rather than exhausting memory on a wild position.
 constexpr std::size_t kMaxHeldBytes = std::size_t{1} << 30;
-// What marks a save's temporary file: ".NAME" + this + six characters.
-constexpr std::string_view kTempMark = ".dietrak-tmp-";
-constexpr std::size_t kTempRandom = 6;
-constexpr std::size_t kMaxTempBase = 200;
 
 // A missing file is "file not found" only when its directory is there;
 // otherwise DOS said "path not found".
@@ -81,19 +83,6 @@ constexpr std::size_t kMaxTempBase = 200;
     }
     raise_dos_error(e, path);
 }
-
-class FdCloser {
-public:
-    explicit FdCloser(int fd) : fd_(fd) {}
-    ~FdCloser() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-private:
-    int fd_;
-};
 
 // A write-protected file is neither replaced nor deleted, although the
 // directory would allow both.
@@ -199,23 +188,6 @@ mode_t current_umask() {
     return mask;
 }
 
-std::string random_suffix() {
-    static std::uint64_t counter = 0;
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::uint64_t x = (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(ts.tv_nsec) ^
-                      (static_cast<std::uint64_t>(ts.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15ULL);
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    x ^= x >> 31;
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string s;
-    for (int i = 0; i < 6; ++i, x /= 36) s += kAlphabet[x % 36];
-    return s;
-}
-
 // The canonical form of a directory ("" for the current one); none when it
 // cannot be resolved.
 std::optional<std::string> canonical_dir(const std::string& dir) {
@@ -245,9 +217,6 @@ std::string resolve_target(const std::string& name, FileKind kind) {
 // directory. A save in progress holds a lock on its temporary file, so
 // only an abandoned one can be locked here.
 void remove_stale_temporaries(int dir_fd, const std::string& base) {
-    std::string prefix = ".";  // built by appends: GCC 12 -O3 misreads "." + string as overlapping
-    prefix += base.substr(0, kMaxTempBase);
-    prefix += kTempMark;
     int fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return;
     DIR* d = fdopendir(fd);
@@ -256,8 +225,7 @@ void remove_stale_temporaries(int dir_fd, const std::string& base) {
         return;  // a directory we may not list keeps what it has
     }
     while (const dirent* entry = readdir(d)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() != prefix.size() + kTempRandom || name.rfind(prefix, 0) != 0) continue;
+        if (!is_temporary_of(entry->d_name, base)) continue;
         const int t = openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (t < 0) continue;
         struct stat st;
@@ -305,13 +273,81 @@ int overwrite(int fd, std::string_view bytes, const std::string* old, off_t old_
     return e;
 }
 
+// Whether the file on `fd` holds exactly `bytes`.
+bool holds(int fd, std::string_view bytes) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size != static_cast<off_t>(bytes.size())) return false;
+    char buf[65536];
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::pread(fd, buf, std::min(sizeof buf, bytes.size() - at), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 ||
+            bytes.substr(at, static_cast<std::size_t>(n)) != std::string_view(buf, static_cast<std::size_t>(n)))
+            return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// How a helper process that writes in place fared.
+struct HelperRun {
+    bool started = false;
+    bool reported = false;  // false: it ended without a word (killed)
+    int error = 0;          // what it reported
+};
+
+// Runs overwrite() in a helper process that ignores the ending signals, so
+// that a kill of the program cannot stop it half way. When none can be
+// started, `why` gets the errno.
+HelperRun run_helper(int fd, std::string_view bytes, const std::string* keep, off_t old_size, off_t extend_to,
+                     int& why) {
+    // The helper reports through a pipe, not its exit status, which a
+    // SIGCHLD ignored by whoever started the program would take away.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        why = errno;
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        why = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return {};
+    }
+    if (pid == 0) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        for (int s : kEndingSignals) sigaction(s, &ignore, nullptr);
+        const int e = overwrite(fd, bytes, keep, old_size, extend_to);
+        [[maybe_unused]] const ssize_t n = ::write(report[1], &e, sizeof e);
+        _exit(0);
+    }
+    ::close(report[1]);
+    HelperRun run{.started = true};
+    ssize_t n;
+    while ((n = ::read(report[0], &run.error, sizeof run.error)) < 0 && errno == EINTR) {
+    }
+    run.reported = n == static_cast<ssize_t>(sizeof run.error);
+    ::close(report[0]);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return run;
+}
+
 // Writes the file in place, as safely as a file can be written in place:
 // the space for the new text is reserved first, so a full disk fails
 // before a byte changes; the writing itself is done by a helper process
-// that ignores the terminal's ending signals, so a kill of the program
-// (SIGKILL included) cannot stop it half way: the file ends up old or new.
-// 0 or the errno of the failure.
-int write_in_place(int fd, bool readable, std::string_view bytes, off_t old_size) {
+// (run_helper): the file ends up old or new. A helper killed on its way is
+// judged by what is on the disk: the new text is a save, the old one is
+// not, anything else is written again once. Where no helper can start, the
+// whole new text is first written to a rescue file beside `name` (or in
+// `rescue_dir`), named in `rescue`, and the program writes the file
+// itself, the ending signals held back meanwhile; without a rescue file it
+// writes nothing. 0 or the errno of the failure, `detail` saying more.
+int write_in_place(int fd, bool readable, std::string_view bytes, off_t old_size, const std::string& name,
+                   const std::string& rescue_dir, std::string& rescue, std::string& detail) {
     std::string old;
     const std::string* keep = nullptr;
     if (readable) {
@@ -330,34 +366,106 @@ int write_in_place(int fd, bool readable, std::string_view bytes, off_t old_size
         if (e != EOPNOTSUPP && e != ENOSYS && e != EINVAL) return e;
         extend_to = size;  // reserved by the helper, with zeros past the end
     }
-    // The helper reports through a pipe, not its exit status, which a
-    // SIGCHLD ignored by whoever started the program would take away.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return overwrite(fd, bytes, keep, old_size, extend_to);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        for (int s : kEndingSignals) sigaction(s, &ignore, nullptr);
-        const int e = overwrite(fd, bytes, keep, old_size, extend_to);
-        [[maybe_unused]] const ssize_t n = ::write(report[1], &e, sizeof e);
-        _exit(0);
-    }
-    ::close(report[1]);
-    int e = 0;
-    if (pid < 0) {
-        e = overwrite(fd, bytes, keep, old_size, extend_to);
-    } else {
-        ssize_t n;
-        while ((n = ::read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+    int why = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const HelperRun run = run_helper(fd, bytes, keep, old_size, extend_to, why);
+        if (!run.started) break;
+        if (run.reported) return run.error;
+        if (readable && holds(fd, bytes)) return 0;
+        if (keep != nullptr && holds(fd, *keep)) {
+            detail = "the helper process writing it in place was ended before it wrote";
+            return EIO;
         }
-        if (n != static_cast<ssize_t>(sizeof e)) e = EIO;  // the helper was killed
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        detail = "the helper process writing it in place was ended half way";
+        if (!readable) return EIO;  // nothing to judge by
     }
-    ::close(report[0]);
+    if (why == 0) return EIO;  // killed twice
+
+    // No helper: never unprotected in this process.
+    rescue = write_rescue(name, TextPieces(&bytes, 1), rescue_dir);
+    if (rescue.empty()) {
+        detail = std::string("no helper process could start to write it in place (") + std::strerror(why) +
+                 ") and no rescue file could be written first";
+        return why;
+    }
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int s : kEndingSignals) sigaddset(&ending, s);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    const int e = overwrite(fd, bytes, keep, old_size, extend_to);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (e != 0) detail = "the whole new text is in " + rescue;
     return e;
+}
+
+// The names in a list of extended attributes as listxattr(2) gives it;
+// none when it cannot be read. A file system without extended attributes
+// has none to list.
+std::optional<std::vector<std::string>> attribute_names(const std::function<ssize_t(char*, std::size_t)>& list) {
+    for (int tries = 0; tries < 8; ++tries) {
+        ssize_t n = list(nullptr, 0);
+        if (n < 0) {
+            if (errno == ENOTSUP) return std::vector<std::string>{};
+            return std::nullopt;
+        }
+        std::string buf(static_cast<std::size_t>(n), '\0');
+        n = list(buf.data(), buf.size());
+        if (n < 0 && errno == ERANGE) continue;  // grew meanwhile
+        if (n < 0) return std::nullopt;
+        buf.resize(static_cast<std::size_t>(n));
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < buf.size();) {
+            const std::size_t end = buf.find('\0', at);
+            names.push_back(buf.substr(at, end - at));
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        return names;
+    }
+    return std::nullopt;
+}
+
+// The value of an extended attribute; none when it cannot be read.
+std::optional<std::string> attribute_value(const std::function<ssize_t(char*, std::size_t)>& get) {
+    for (int tries = 0; tries < 8; ++tries) {
+        ssize_t n = get(nullptr, 0);
+        if (n < 0) return std::nullopt;
+        std::string value(static_cast<std::size_t>(n), '\0');
+        n = get(value.data(), value.size());
+        if (n < 0 && errno == ERANGE) continue;
+        if (n < 0) return std::nullopt;
+        value.resize(static_cast<std::size_t>(n));
+        return value;
+    }
+    return std::nullopt;
+}
+
+// Gives the new file on `to` the extended attributes of the file `from`,
+// its ACL among them (system.posix_acl_access), and takes away those `to`
+// has that `from` lacks (an ACL inherited from the directory's default).
+// False when one of them cannot be given or taken.
+bool copy_attributes(const std::string& from, int to) {
+    const char* path = from.c_str();
+    const auto theirs = attribute_names([&](char* b, std::size_t n) { return llistxattr(path, b, n); });
+    const auto ours = attribute_names([&](char* b, std::size_t n) { return flistxattr(to, b, n); });
+    if (!theirs || !ours) return false;
+    for (const std::string& name : *theirs) {
+        const auto value = attribute_value([&](char* b, std::size_t n) { return lgetxattr(path, name.c_str(), b, n); });
+        if (!value) {
+            if (errno == ENODATA) continue;  // gone meanwhile
+            return false;
+        }
+        if (fsetxattr(to, name.c_str(), value->data(), value->size(), 0) == 0) continue;
+        // A label the system gave the new file itself may be one that may
+        // not be set; when it is the same, nothing is lost.
+        const auto mine = attribute_value([&](char* b, std::size_t n) { return fgetxattr(to, name.c_str(), b, n); });
+        if (!mine || *mine != *value) return false;
+    }
+    for (const std::string& name : *ours) {
+        if (std::find(theirs->begin(), theirs->end(), name) != theirs->end()) continue;
+        if (fremovexattr(to, name.c_str()) != 0 && errno != ENODATA) return false;
+    }
+    return true;
 }
 
 struct CommitAttrs {
@@ -365,15 +473,16 @@ struct CommitAttrs {
     const struct timespec* times = nullptr;  // access and modification time
 };
 
-// One safe save: a temporary file beside the target, renamed over it on
+// One safe save: a temporary file beside the target, given the original's
+// owner, group, mode, ACL and extended attributes, and renamed over it on
 // commit. Where that cannot be done (the directory takes no new file, the
-// replacement could not keep the original's owner, or the file has other
-// names that must see the new text), the original itself is written, in
-// place and safely (write_in_place). Anything not committed is thrown
-// away, leaving the original untouched.
+// replacement could not keep the original's owner or attributes, or the
+// file has other names that must see the new text), the original itself
+// is written, in place and safely (write_in_place). Anything not committed
+// is thrown away, leaving the original untouched.
 class SafeWriter {
 public:
-    SafeWriter(const std::string& name, FileKind kind) {
+    SafeWriter(const std::string& name, FileKind kind, const SaveOptions& options = {}) : options_(options) {
         try {
             prepare(name, kind);
         } catch (...) {
@@ -386,22 +495,26 @@ public:
     SafeWriter& operator=(const SafeWriter&) = delete;
 
     void write(std::string_view bytes) {
-        if (method_ != SaveMethod::replaced) {
+        if (in_place_) {
             pending_.append(bytes);  // written whole, at the commit
             return;
         }
         if (int e = write_all(fd_, bytes); e != 0) fail(e);
     }
 
-    SaveMethod commit(const CommitAttrs& attrs = {}) {
-        if (method_ != SaveMethod::replaced) {
-            if (int e = write_in_place(fd_, readable_, pending_, orig_.st_size); e != 0) fail(e);
+    SaveResult commit(const CommitAttrs& attrs = {}) {
+        if (in_place_) {
+            SaveResult result{.method = method_, .rescue = {}};
+            std::string detail;
+            if (int e = write_in_place(fd_, readable_, pending_, orig_.st_size, target_, options_.rescue_dir,
+                                       result.rescue, detail);
+                e != 0)
+                fail(e, detail);
             // The file keeps its identity; date and mode are a courtesy here.
             if (attrs.mode) (void)fchmod(fd_, *attrs.mode);
             if (attrs.times != nullptr) (void)futimens(fd_, attrs.times);
-            const SaveMethod method = method_;
             abandon();
-            return method;
+            return result;
         }
         mode_t mode = attrs.mode ? *attrs.mode : existed_ ? (orig_.st_mode & 07777) : (0666 & ~current_umask());
         if (fchmod(fd_, mode) != 0) fail(errno);
@@ -413,7 +526,7 @@ public:
         temp_.clear();
         (void)fsync(dir_fd_);  // best effort: the rename itself is done
         abandon();
-        return SaveMethod::replaced;
+        return {.method = method_, .rescue = {}};
     }
 
     void abandon() noexcept {
@@ -450,47 +563,59 @@ private:
         remove_stale_temporaries(dir_fd_, base_);
 
         // A file with other names is written in place, so that every name
-        // sees the new text.
-        if (existed_ && orig_.st_nlink > 1 && open_in_place(SaveMethod::in_place_linked)) return;
-
-        int fd = -1;
-        std::string temp;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            temp.assign(1, '.');
-            temp += base.substr(0, kMaxTempBase);
-            temp += kTempMark;
-            temp += random_suffix();
-            fd = openat(dir_fd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd >= 0 || errno != EEXIST) break;
+        // sees the new text; where it cannot be, the names part only when
+        // the caller allows it.
+        if (existed_ && orig_.st_nlink > 1) {
+            const int e = open_in_place(SaveMethod::in_place_linked);
+            if (e == 0) return;
+            if (!options_.part_links)
+                raise_dos_error(e, target_, "it has other names (hard links) and cannot be written in place");
+            method_ = SaveMethod::links_parted;
         }
+
+        std::string temp;
+        const int fd = create_temporary(dir_fd_, base, 0600, temp);
         if (fd < 0) {
             int e = errno;
-            if (existed_ && (e == EACCES || e == EPERM) && open_in_place(SaveMethod::in_place)) return;
+            if (existed_ && method_ == SaveMethod::replaced && (e == EACCES || e == EPERM) &&
+                open_in_place(SaveMethod::in_place) == 0)
+                return;
             raise_dos_error(e, target_);
         }
         fd_ = fd;
         temp_ = temp;
         (void)flock(fd_, LOCK_EX);
+        if (existed_) keep_metadata();
+    }
 
-        if (existed_) {
-            struct stat ts;
-            if (fstat(fd_, &ts) == 0 && (ts.st_uid != orig_.st_uid || ts.st_gid != orig_.st_gid) &&
-                fchown(fd_, orig_.st_uid, orig_.st_gid) != 0) {
-                // Renaming would hand the file to us: keep it the owner's by
-                // writing into it, where that is allowed.
-                const int replacement = fd_;
-                const std::string replacement_name = temp_;
-                if (open_in_place(SaveMethod::in_place_owner)) {
-                    ::close(replacement);
-                    unlinkat(dir_fd_, replacement_name.c_str(), 0);
-                }
-            }
+    // The replacement takes the original's owner and group (its mode comes
+    // at the commit) and its extended attributes; where it cannot, the
+    // original is written in place instead, where that is allowed.
+    void keep_metadata() {
+        struct stat ts;
+        if (fstat(fd_, &ts) == 0 && (ts.st_uid != orig_.st_uid || ts.st_gid != orig_.st_gid) &&
+            fchown(fd_, orig_.st_uid, orig_.st_gid) != 0) {
+            // Renaming would hand the file to us.
+            switch_in_place(SaveMethod::in_place_owner);
+            return;
+        }
+        if (!copy_attributes(target_, fd_)) switch_in_place(SaveMethod::in_place_attributes);
+    }
+
+    void switch_in_place(SaveMethod method) {
+        if (method_ != SaveMethod::replaced) return;  // the names part: in place was tried
+        const int replacement = fd_;
+        const std::string replacement_name = temp_;
+        if (open_in_place(method) == 0) {
+            ::close(replacement);
+            unlinkat(dir_fd_, replacement_name.c_str(), 0);
         }
     }
 
-    // Opens the original for writing in place; false (and nothing changed)
-    // when it cannot be opened or is no longer the file that was checked.
-    bool open_in_place(SaveMethod method) {
+    // Opens the original for writing in place: 0, or the errno of why it
+    // cannot be (ESTALE: it is no longer the file that was checked), and
+    // nothing changed.
+    int open_in_place(SaveMethod method) {
         const int flags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
         bool readable = true;
         int fd = openat(dir_fd_, base_.c_str(), O_RDWR | flags);
@@ -498,27 +623,29 @@ private:
             readable = false;
             fd = openat(dir_fd_, base_.c_str(), O_WRONLY | flags);
         }
-        if (fd < 0) return false;
+        if (fd < 0) return errno;
         struct stat st;
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != orig_.st_ino || st.st_dev != orig_.st_dev) {
             ::close(fd);
-            return false;
+            return ESTALE;
         }
         int fl = fcntl(fd, F_GETFL);
         if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
         fd_ = fd;
         temp_.clear();
         readable_ = readable;
+        in_place_ = true;
         method_ = method;
         orig_ = st;
-        return true;
+        return 0;
     }
 
-    [[noreturn]] void fail(int e) {
+    [[noreturn]] void fail(int e, std::string detail = {}) {
         abandon();
-        raise_dos_error(e, target_);
+        raise_dos_error(e, target_, std::move(detail));
     }
 
+    SaveOptions options_;
     std::string target_;
     std::string base_;
     std::string temp_;
@@ -526,6 +653,7 @@ private:
     int dir_fd_ = -1;
     int fd_ = -1;
     bool readable_ = false;
+    bool in_place_ = false;
     SaveMethod method_ = SaveMethod::replaced;
     bool existed_ = false;
     struct stat orig_ {};
@@ -626,7 +754,7 @@ void Files::open_read(FileSym sym, const std::string& name) {
     Slot& s = slot(sym);
     if (s.mode != Mode::closed) raise_error(err::kFileAlreadyOpen);
     int fd = open_regular(name, O_RDONLY);
-    FdCloser closer(fd);
+    Fd closer(fd);
     s.content = read_all(fd, name);
     s.name = name;
     s.pos = 0;
@@ -659,7 +787,7 @@ void Files::open_modify(FileSym sym, const std::string& name) {
     Slot& s = slot(sym);
     if (s.mode != Mode::closed) raise_error(err::kFileAlreadyOpen);
     int fd = open_for_change(name, kind_of(sym), O_RDWR | O_CREAT);
-    FdCloser closer(fd);
+    Fd closer(fd);
     s.content = read_all(fd, name);
     s.name = name;
     s.pos = 0;
@@ -696,7 +824,7 @@ void Files::close_file(FileSym sym) {
     }
     case Mode::write:
         writer->write(content);
-        s.last_save = writer->commit();
+        s.last_save = writer->commit().method;
         return;
     case Mode::modify:
         if (dirty) s.last_save = write_file_atomically(name, content, kind_of(sym));
@@ -830,31 +958,12 @@ void rename_file(const std::string& from, const std::string& to) {
         raise_dos_error(e, to);
     };
     if (from.empty() || to.empty()) raise_dos_error(ENOENT, from.empty() ? from : to);
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-    int e = errno;
-    if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP) fail(e);
-
-    // The file system cannot refuse to replace: a hard link can.
-    if (link(from.c_str(), to.c_str()) == 0) {
-        if (unlink(from.c_str()) != 0) {
-            e = errno;
-            unlink(to.c_str());
-            fail(e);
-        }
-        return;
-    }
-    e = errno;
-    if (e != EPERM && e != EOPNOTSUPP && e != EXDEV && e != EMLINK) fail(e);
-
-    // No hard links either (or a directory): check, then rename.
-    struct stat st;
-    if (lstat(to.c_str(), &st) == 0) fail(EEXIST);
-    if (rename(from.c_str(), to.c_str()) != 0) fail(errno);
+    if (int e = rename_without_replace(AT_FDCWD, from, AT_FDCWD, to); e != 0) fail(e);
 }
 
 void copy_file(const std::string& from, const std::string& to) {
     int src = open_regular(from, O_RDONLY);
-    FdCloser closer(src);
+    Fd closer(src);
     struct stat st;
     if (fstat(src, &st) != 0) raise_dos_error(errno, from);
     struct stat dst;
@@ -877,12 +986,14 @@ void copy_file(const std::string& from, const std::string& to) {
 
 namespace {
 
-FileStamp stamp_of(const struct stat& st) {
+FileStamp stamp_of(const struct stat& st, const std::string& name) {
     FileStamp s;
     s.device = st.st_dev;
     s.inode = st.st_ino;
     s.size = st.st_size;
     s.modified = st.st_mtim;
+    s.owner = st.st_uid;
+    s.link = link_target(name);
     return s;
 }
 
@@ -890,11 +1001,11 @@ FileStamp stamp_of(const struct stat& st) {
 
 std::string read_file_text(const std::string& name, FileStamp* stamp) {
     int fd = open_regular(name, O_RDONLY);
-    FdCloser closer(fd);
+    Fd closer(fd);
     if (stamp != nullptr) {
         struct stat st;
         if (fstat(fd, &st) != 0) raise_dos_error(errno, name);
-        *stamp = stamp_of(st);
+        *stamp = stamp_of(st, name);
     }
     return read_all(fd, name);
 }
@@ -902,7 +1013,32 @@ std::string read_file_text(const std::string& name, FileStamp* stamp) {
 std::optional<FileStamp> file_stamp(const std::string& name) {
     struct stat st;
     if (name.empty() || stat(name.c_str(), &st) != 0) return std::nullopt;
-    return stamp_of(st);
+    return stamp_of(st, name);
+}
+
+std::string link_target(const std::string& name) {
+    struct stat st;
+    if (name.empty() || lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+    try {
+        return resolve_links(name);
+    } catch (const RuntimeError&) {
+        return name;  // a loop of links leads nowhere but back
+    }
+}
+
+bool save_parts_links(const std::string& name) {
+    std::string target;
+    try {
+        target = resolve_links(name);
+    } catch (const RuntimeError&) {
+        return false;
+    }
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) return false;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return true;
+    ::close(fd);
+    return false;
 }
 
 int open_own_file(const std::string& name, int flags) {
@@ -958,7 +1094,44 @@ SaveMethod write_file_atomically(const std::string& path, std::string_view bytes
 SaveMethod write_file_atomically(const std::string& path, TextPieces pieces, FileKind kind) {
     SafeWriter out(path, kind);
     for (std::string_view piece : pieces) out.write(piece);
+    return out.commit().method;
+}
+
+SaveResult save_note(const std::string& path, TextPieces pieces, const SaveOptions& options) {
+    SafeWriter out(path, FileKind::note, options);
+    for (std::string_view piece : pieces) out.write(piece);
     return out.commit();
+}
+
+namespace {
+
+constexpr int kMaxRescueNumber = 999;
+
+// The first free NAME.save, NAME.save.1 ... in `dir` ("" for the name's own
+// directory), written; "" when none could be.
+std::string write_rescue_in(const std::string& dir, const std::string& name, TextPieces text) {
+    const std::string base = (dir.empty() ? name : compose_path(dir, split_path(name).second)) + ".save";
+    std::string target = base;
+    for (int n = 1; file_exists(target); ++n) {
+        if (n > kMaxRescueNumber) return {};
+        target = base + "." + std::to_string(n);
+    }
+    try {
+        write_file_atomically(target, text);
+        return target;
+    } catch (const RuntimeError&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+std::string write_rescue(const std::string& name, TextPieces text, const std::string& notes_dir) {
+    if (name.empty()) return {};
+    std::string saved = write_rescue_in("", name, text);
+    if (saved.empty() && !notes_dir.empty() && prepare_notes_dir(notes_dir).empty())
+        saved = write_rescue_in(notes_dir, name, text);
+    return saved;
 }
 
 }  // namespace dt

@@ -1,14 +1,16 @@
 // Files of the facility: the program's four file symbols (each one file at a
 // time, opened and closed by name), and the whole-file operations copy,
 // rename, delete and directory search. Every save, copy included, writes a
-// temporary file beside the target and renames it over the original, so an
-// interrupted or failed save never leaves half a file behind. Where that
+// temporary file beside the target, gives it the original's owner, group,
+// mode, ACL and extended attributes, and renames it over the original, so
+// an interrupted or failed save never leaves half a file behind. Where that
 // cannot be done, the file is written in place, but only after its space is
 // reserved and by a helper process that a kill of the program cannot stop:
 // the file ends up old or new, never a mix.
 //
 // A temporary file is named ".NAME.dietrak-tmp-XXXXXX" (six random
-// characters); the next save of NAME removes one that a killed save left.
+// characters, file_ops.h); the next save of NAME removes one that a killed
+// save left.
 #pragma once
 
 #include <array>
@@ -39,10 +41,32 @@ enum class FileKind { note, own };
 
 // How a save reached the disk.
 enum class SaveMethod {
-    replaced,         // a temporary file was renamed over the original
-    in_place,         // the directory takes no new file: the original was overwritten
-    in_place_owner,   // a new file could not have kept the original's owner
-    in_place_linked,  // the file has other names (hard links), which all see the new text
+    replaced,             // a temporary file was renamed over the original
+    in_place,             // the directory takes no new file: the original was overwritten
+    in_place_owner,       // a new file could not have kept the original's owner
+    in_place_linked,      // the file has other names (hard links), which all see the new text
+    in_place_attributes,  // a new file could not have kept the original's ACL or extended attributes
+    links_parted,         // replaced, as SaveOptions::part_links allowed: its other names keep the old text
+};
+
+// What a save may do beyond the usual.
+struct SaveOptions {
+    // A file with other names (hard links) is written in place, so that
+    // every name sees the new text; where it cannot be, the save is refused
+    // (7005) unless this allows it to replace the file under its own name
+    // alone.
+    bool part_links = false;
+    // Where a rescue file goes when the file's own directory takes none
+    // (the program's notes directory); "" for none.
+    std::string rescue_dir;
+};
+
+struct SaveResult {
+    SaveMethod method = SaveMethod::replaced;
+    // Where no helper process could write the file in place, the program
+    // wrote it itself, but only after writing the whole new text here
+    // (see write_rescue); "" otherwise.
+    std::string rescue;
 };
 
 // What a file looked like when it was read, to tell later whether another
@@ -52,9 +76,12 @@ struct FileStamp {
     ino_t inode = 0;
     off_t size = 0;
     struct timespec modified {};
+    uid_t owner = 0;
+    std::string link;  // where the name leads when it is a symbolic link (link_target)
     friend bool operator==(const FileStamp& a, const FileStamp& b) {
         return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-               a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+               a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
+               a.owner == b.owner && a.link == b.link;
     }
 };
 
@@ -133,6 +160,12 @@ void copy_file(const std::string& from, const std::string& to);
 std::string read_file_text(const std::string& name, FileStamp* stamp = nullptr);
 // What the file (a link followed) looks like now; none when it is gone.
 std::optional<FileStamp> file_stamp(const std::string& name);
+// Where `name` leads when it is a symbolic link: the file at the end of
+// its links, there or not; "" when it is no link.
+std::string link_target(const std::string& name);
+// Whether a save of `name` would part it from its other names: it has some
+// (hard links) and cannot be written in place (see SaveOptions).
+bool save_parts_links(const std::string& name);
 // Opens one of the program's own files for writing (flags as for open(2)),
 // by the rules of FileKind::own, without ever blocking on a pipe or device.
 // Returns the descriptor.
@@ -154,13 +187,21 @@ SaveMethod write_file_atomically(const std::string& path, std::string_view bytes
 // gathering them into one string (a big note's blocks).
 using TextPieces = std::span<const std::string_view>;
 SaveMethod write_file_atomically(const std::string& path, TextPieces pieces, FileKind kind = FileKind::note);
+// A note's save, with its options and the whole of its result.
+SaveResult save_note(const std::string& path, TextPieces pieces, const SaveOptions& options = {});
+
+// Keeps a text that could not be written where it belongs: "NAME.save"
+// beside the file `name` (NAME.save.1, .2 ... when taken), else in
+// `notes_dir` (made ready first); `name` itself is never touched. The file
+// written, "" when none could be.
+std::string write_rescue(const std::string& name, TextPieces text, const std::string& notes_dir);
 
 // The DOS error code for an errno value: 2 file not found, 3 path not found,
 // 4 too many open files, 5 access denied, 8 not enough memory, 39 disk
 // full, 80 file exists, 31 general failure for everything else.
 int dos_error_code(int errno_value);
 // Run-time error 7000 + dos_error_code(errno_value), naming the path that
-// failed.
-[[noreturn]] void raise_dos_error(int errno_value, std::string path = {});
+// failed, and why in words when `detail` says more than the number.
+[[noreturn]] void raise_dos_error(int errno_value, std::string path = {}, std::string detail = {});
 
 }  // namespace dt

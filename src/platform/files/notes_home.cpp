@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/file_ops.h"
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
 
@@ -19,44 +20,27 @@ namespace dt {
 
 namespace {
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) close(fd);
-    }
-};
-
-// Gives `tmp` the name `target` unless that name is taken.
-bool name_without_replacing(int dirfd, const std::string& tmp, const std::string& target) {
-    if (renameat2(dirfd, tmp.c_str(), dirfd, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without that rename: a hard link never replaces either.
-    if (linkat(dirfd, tmp.c_str(), dirfd, target.c_str(), 0) != 0) return false;
-    unlinkat(dirfd, tmp.c_str(), 0);
-    return true;
-}
-
 void copy_one(int dirfd, const std::string& source, const std::string& name, mode_t mode) {
     // The installed data may be links (into /etc, say); they are followed.
-    Fd in{open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0) return;
-    const std::string tmp = "." + name + ".dietrak-tmp-" + std::to_string(getpid());
-    Fd out{openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0644)};
-    if (out.fd < 0) return;
+    Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) return;
+    std::string tmp;
+    Fd out(create_temporary(dirfd, name, mode & 0644, tmp));
+    if (!out) return;
     bool ok = true;
     char buf[65536];
     for (;;) {
-        const ssize_t r = read(in.fd, buf, sizeof buf);
+        const ssize_t r = read(in.get(), buf, sizeof buf);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) ok = false;
         if (r <= 0) break;
-        if (write_all(out.fd, std::string_view(buf, static_cast<std::size_t>(r))) != 0) {
+        if (write_all(out.get(), std::string_view(buf, static_cast<std::size_t>(r))) != 0) {
             ok = false;
             break;
         }
     }
-    ok = ok && fsync(out.fd) == 0;
-    if (!ok || !name_without_replacing(dirfd, tmp, name)) unlinkat(dirfd, tmp.c_str(), 0);
+    ok = ok && fsync(out.get()) == 0;
+    if (!ok || rename_without_replace(dirfd, tmp, dirfd, name) != 0) unlinkat(dirfd, tmp.c_str(), 0);
 }
 
 // mkdir, but never inside a directory without write bits: root is kept
@@ -145,8 +129,8 @@ std::vector<std::string> copy_missing_files(const std::string& from, const std::
     };
     std::unique_ptr<DIR, CloseDir> d(opendir(from.c_str()));
     if (!d) return copied;
-    Fd dirfd{open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dirfd.fd < 0) return copied;
+    Fd dirfd(open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirfd) return copied;
     std::vector<std::string> names;
     while (const dirent* e = readdir(d.get())) {
         const std::string name = e->d_name;
@@ -159,9 +143,9 @@ std::vector<std::string> copy_missing_files(const std::string& from, const std::
         struct stat st {};
         if (stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         struct stat there {};
-        if (fstatat(dirfd.fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
-        copy_one(dirfd.fd, source, name, st.st_mode);
-        if (fstatat(dirfd.fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) copied.push_back(name);
+        if (fstatat(dirfd.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
+        copy_one(dirfd.get(), source, name, st.st_mode);
+        if (fstatat(dirfd.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) copied.push_back(name);
     }
     return copied;
 }
