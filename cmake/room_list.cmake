@@ -37,7 +37,7 @@ endmacro()
 dietrak_room(platform/files FACILITY LIBS PkgConfig::UTF8PROC
   DOES "files and their four symbols, the locks sessions take on a note, paths, the message file, the facility's settings, system figures (date, disk, memory), text and Unicode helpers (widths and case folding by utf8proc), run-time errors and traps")
 dietrak_room(platform/terminal FACILITY USES platform/files LIBS PkgConfig::NCURSESW
-  DOES "the terminal interface, the ncursesw backend, the scripted test terminal, keys and the key decoder, signals, the virtual screen of cells")
+  DOES "the terminal interface, the real terminal backend (terminfo through ncursesw), where the screen stands in the terminal (`screen_fit.h`), the PC colours on a terminal (`palette.h`), the scripted test terminal, keys and the key decoder, signals, the virtual screen of cells")
 dietrak_room(platform/console FACILITY USES platform/terminal
   DOES "numbered windows, the `Runtime` facade, the \"%\" format language, the Alt-P echo log, one-line prompts, the clock")
 dietrak_room(platform/editor FACILITY USES platform/console

@@ -42,6 +42,10 @@ constexpr const char* kHelp =
     "  XDG_DATA_HOME     else the notes directory is $XDG_DATA_HOME/dietrak,\n"
     "                    else ~/.local/share/dietrak\n"
     "  DIETRAK_GRAPHICS  auto, kitty, sixel or symbols: how charts are shown\n"
+    "  DIETRAK_PALETTE   pc (the PC colours' own values) or terminal (its\n"
+    "                    theme's); unset, pc where COLORTERM=truecolor|24bit\n"
+    "  NO_COLOR          any value: no colours, reverse and bold instead\n"
+    "  TERM              the terminal's type, e.g. xterm-256color\n"
     "  ESCDELAY          milliseconds a lone Esc waits (25)\n"
     "  SHELL             the shell of Access DOS (/bin/sh when unset or when\n"
     "                    it cannot be run)\n"
@@ -92,6 +96,7 @@ int main(int argc, char** argv) {
         std::string saved_as, lost;
         dt::CursesTerminal::Options options;
         options.graphics = std::getenv("DIETRAK_GRAPHICS");
+        options.palette = std::getenv("DIETRAK_PALETTE");
         dt::CursesTerminal terminal(options);
         dt::RealClock clock;
         const int status = dt::runProgram(terminal, clock, &saved_as, &lost);

@@ -27,6 +27,7 @@
 #include "platform/files/errors.h"
 #include "platform/files/unicode.h"
 #include "platform/terminal/signals.h"
+#include "support/environment.h"
 #include "support/pty.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
@@ -186,6 +187,17 @@ protected:
 
     std::string keys_log() { return test::read_bytes(s->working_dir() + "/keys.log"); }
 
+    // Waits until screen row `row` starts with `text`.
+    bool row_starts(std::size_t row, const std::string& text) {
+        const auto give_up = std::chrono::steady_clock::now() + TmuxSession::kWait;
+        for (;;) {
+            const auto rows = s->screen();
+            if (row < rows.size() && rows[row].starts_with(text)) return true;
+            if (std::chrono::steady_clock::now() >= give_up) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
     // Sends keys and waits for the program to show the last of them.
     void press(std::initializer_list<std::string_view> names, const std::string& shown) {
         s->keys(names);
@@ -271,22 +283,64 @@ TEST_F(RealTerminal, WaitsForAKeyNoLongerThanAsked) {
 TEST_F(RealTerminal, TooSmallShowsTheSizesAndComesBack) {
     s->resize(60, 20);
     ASSERT_TRUE(s->wait_for("Width = 60 Height = 20")) << s->dump();
-    EXPECT_TRUE(s->wait_for("Needed: Width = 80 Height = 25"));
+    EXPECT_TRUE(s->wait_for("Needed: Width = 80 Height = 24"));
     auto rows = s->screen();
     EXPECT_EQ(rows[8].find("Terminal too small"), (60 - 18) / 2u) << "centred\n" << s->dump();
 
+    // Where the long lines do not fit, a short form, never cut.
+    s->resize(20, 5);
+    ASSERT_TRUE(s->wait_for("Too small: 20 x 5")) << s->dump();
+    EXPECT_EQ(s->screen(),
+              (std::vector<std::string>{"", " Too small: 20 x 5", "   Needs 80 x 24", "    Ctrl-C quits", ""}))
+        << s->dump();
+
     s->resize(80, 25);
     ASSERT_TRUE(s->wait_for("HELLO FROM THE GRID")) << s->dump();
-    EXPECT_TRUE(s->wait_until_gone("Terminal too small"));
+    EXPECT_TRUE(s->wait_until_gone("Needs 80 x 24"));
     EXPECT_TRUE(s->screen()[24].ends_with("┘")) << s->dump();
+}
 
-    s->resize(100, 30);
-    ASSERT_TRUE(s->wait_for("HELLO FROM THE GRID"));
+TEST_F(RealTerminal, TwentyFourRowsShowAllButTheBottomFrameLine) {
+    s->resize(80, 24);
+    press({"a"}, "a");
+    const auto rows = s->screen();
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_TRUE(rows[0].starts_with("┌")) << s->dump();
+    EXPECT_EQ(rows[2], demo_row("HELLO FROM THE GRID")) << s->dump();
+    EXPECT_EQ(rows[12], demo_row("LAST KEY: a")) << s->dump();
+    EXPECT_EQ(rows[23], demo_row("")) << "the 25th row, only a frame line, is the one left out\n" << s->dump();
+    // Keys and the cursor as ever.
+    s->type("w");
+    ASSERT_TRUE(s->wait_for("WAITED: none")) << s->dump();
+    EXPECT_EQ(s->tmux({"display-message", "-p", "#{cursor_y},#{cursor_x}"}), "12,22\n");
+
+    s->resize(80, 25);
     press({"b"}, "b");
-    rows = s->screen();
-    EXPECT_TRUE(rows[0].starts_with("┌")) << "drawn at the top-left corner\n" << s->dump();
-    EXPECT_TRUE(rows[24].starts_with("└")) << s->dump();
-    EXPECT_EQ(rows[25], "") << s->dump();
+    EXPECT_TRUE(s->screen()[24].starts_with("└")) << s->dump();
+}
+
+TEST_F(RealTerminal, ABiggerWindowCentresTheScreen) {
+    s->resize(100, 30);
+    ASSERT_TRUE(row_starts(2, std::string(10, ' ') + "┌")) << s->dump();
+    press({"b"}, "b");
+    auto rows = s->screen();
+    ASSERT_EQ(rows.size(), 30u);
+    EXPECT_EQ(rows[0], "") << s->dump();
+    EXPECT_EQ(rows[1], "") << s->dump();
+    EXPECT_EQ(rows[2], std::string(10, ' ') + "┌" + rows[2].substr(13)) << "2 rows above, 10 columns before\n"
+                                                                        << s->dump();
+    EXPECT_TRUE(rows[26].starts_with(std::string(10, ' ') + "└")) << s->dump();
+    EXPECT_EQ(rows[27], "") << s->dump();
+    EXPECT_EQ(s->tmux({"display-message", "-p", "#{cursor_y},#{cursor_x}"}), "14,31\n") << "the cursor moves too";
+    // The margin keeps the terminal's own colours.
+    const auto coloured = s->screen_with_colours();
+    EXPECT_EQ(coloured[1], "") << coloured[1];
+    EXPECT_TRUE(coloured[2].starts_with(std::string(10, ' ') + "\x1b[")) << coloured[2];
+
+    // A resize places it again.
+    s->resize(90, 27);
+    EXPECT_TRUE(row_starts(1, std::string(5, ' ') + "┌")) << s->dump();
+    EXPECT_EQ(s->screen()[0], "") << s->dump();
 }
 
 TEST_F(RealTerminal, CtrlCEndsWithTheSignalStatus) {
@@ -324,13 +378,14 @@ TEST_F(RealTerminal, SuspendHandsOverTheTerminalInItsNormalModes) {
 
 // An in-memory file with a descriptor, as ncurses writes to descriptors.
 struct MemoryTerminal {
-    explicit MemoryTerminal(const char* term) {
+    explicit MemoryTerminal(const char* term, const char* palette = nullptr) {
         fd = memfd_create("dietrak-term-test", MFD_CLOEXEC);
         file = fdopen(fd, "w+");
         CursesTerminal::Options o;
         o.headless = true;
         o.out = file;
         o.term = term;
+        o.palette = palette;
         terminal = std::make_unique<CursesTerminal>(o);
     }
     ~MemoryTerminal() {
@@ -353,6 +408,8 @@ struct MemoryTerminal {
 };
 
 TEST(CursesDrawing, SendsOnlyWhatChanged) {
+    test::ScopedEnvironment env;
+    env.set("COLORTERM", nullptr).set("NO_COLOR", nullptr);
     MemoryTerminal m("xterm-256color");
     Grid g = framed(U"HELLO FROM THE GRID", 2);
     m.terminal->present(g, ScreenCursor{5, 5, false});
@@ -379,7 +436,11 @@ struct ColourCase {
     const char* name;
     const char* term;
     Attr attr;
-    std::vector<std::string> sent;  // sequences that must be among the output
+    std::string sent;  // a sequence that must be among the output
+    // The environment ($COLORTERM, $NO_COLOR) and the user's palette.
+    const char* colorterm = nullptr;
+    const char* no_color = nullptr;
+    const char* palette = nullptr;
 };
 
 void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
@@ -388,28 +449,43 @@ class CursesColours : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(CursesColours, MapPcColoursByName) {
     const ColourCase& c = GetParam();
-    MemoryTerminal m(c.term);
+    test::ScopedEnvironment env;
+    env.set("COLORTERM", c.colorterm).set("NO_COLOR", c.no_color);
+    MemoryTerminal m(c.term, c.palette);
     Grid g;
     g.fill(Cell{U' ', kPlain});
     put(g, 3, 3, U"SAMPLE", c.attr);
     m.terminal->present(g, ScreenCursor{0, 0, false});
     const std::string out = m.take();
-    for (const auto& seq : c.sent) EXPECT_NE(out.find(seq), std::string::npos) << c.name << ": " << seq;
+    EXPECT_NE(out.find(c.sent + "SAMPLE"), std::string::npos) << c.name << ": " << c.sent;
 }
 
 // clang-format off
 const ColourCase kColourCases[] = {
     // PC 1 blue is ANSI 4, PC 4 red is ANSI 1, PC 6 brown is ANSI 3.
-    {"BlueOnRed", "xterm-256color", make_attr(1, 4), {"\x1b[34m", "\x1b[41m"}},
-    {"RedOnBlue", "xterm-256color", make_attr(4, 1), {"\x1b[31m", "\x1b[44m"}},
-    {"BrownOnCyan", "xterm-256color", make_attr(6, 3), {"\x1b[33m", "\x1b[46m"}},
-    {"BrightYellowOnMagenta", "xterm-256color", make_attr(14, 5), {"\x1b[93m", "\x1b[45m"}},
-    {"BrightBlueOnGreen", "xterm-256color", make_attr(9, 2), {"\x1b[94m", "\x1b[42m"}},
-    {"Blink", "xterm-256color", static_cast<Attr>(0x80 | make_attr(7, 0)), {";5m"}},
+    {"BlueOnRed", "xterm-256color", make_attr(1, 4), "\x1b[0;34;41m"},
+    {"RedOnBlue", "xterm-256color", make_attr(4, 1), "\x1b[0;31;44m"},
+    {"BrownOnCyan", "xterm-256color", make_attr(6, 3), "\x1b[0;33;46m"},
+    {"BrightYellowOnMagenta", "xterm-256color", make_attr(14, 5), "\x1b[0;93;45m"},
+    {"BrightBlueOnGreen", "xterm-256color", make_attr(9, 2), "\x1b[0;94;42m"},
+    {"Blink", "xterm-256color", static_cast<Attr>(0x80 | make_attr(7, 0)), "\x1b[0;37;40;5m"},
     // Eight colours only: bright foregrounds are bold.
-    {"EightColoursBoldForBright", "xterm", make_attr(14, 1), {"\x1b[33m", "\x1b[44m", ";1m"}},
-    // No colours: a coloured background is shown reversed.
-    {"MonochromeReverse", "vt100", make_attr(7, 1), {";7m"}},
+    {"EightColoursBoldForBright", "xterm", make_attr(14, 1), "\x1b[0;1;33;44m"},
+    // A terminal that declares 24-bit colour gets the PC colours' values.
+    {"ExactWhereTheTerminalTakes24Bit", "xterm-256color", make_attr(14, 1), "\x1b[0;38;2;255;255;85;48;2;0;0;170m",
+     "truecolor"},
+    {"ExactBy24bitToo", "xterm-256color", make_attr(6, 7), "\x1b[0;38;2;170;85;0;48;2;170;170;170m", "24bit"},
+    {"PaletteTerminalOverrides24Bit", "xterm-256color", make_attr(14, 1), "\x1b[0;93;44m", "truecolor", nullptr,
+     "terminal"},
+    {"PalettePcWithoutTheDeclaration", "xterm", make_attr(1, 0), "\x1b[0;38;2;0;0;170;48;2;0;0;0m", nullptr, nullptr,
+     "pc"},
+    // No colours: dark text on a lighter background reversed, bright text
+    // bold, coloured text on a lighter background underlined as well.
+    {"NoColorBold", "xterm-256color", make_attr(15, 1), "\x1b[0;1m", "truecolor", "1"},
+    {"NoColorReverse", "xterm-256color", make_attr(0, 7), "\x1b[0;7m", nullptr, "yes"},
+    {"NoColorUnderline", "xterm-256color", make_attr(1, 7), "\x1b[0;4;7m", nullptr, "1"},
+    {"NoColorEmptyIsColour", "xterm-256color", make_attr(1, 7), "\x1b[0;34;47m", nullptr, ""},
+    {"MonochromeTerminal", "vt100", make_attr(0, 7), "\x1b[0;7m"},
 };
 // clang-format on
 
@@ -528,6 +604,114 @@ TEST(CursesInput, ALostTerminalEndsLikeAHangup) {
         ADD_FAILURE() << "no key can come from a terminal that is gone";
     } catch (const Terminated& t) {
         EXPECT_EQ(t.signal, SIGHUP);
+    }
+}
+
+// xterm sends Alt as the eighth bit unless "meta sends escape" is on: the
+// program switches it on for its time and gives back the user's setting
+// (saved and restored) whichever way it leaves the terminal.
+TEST(CursesAltKeys, MetaSendsEscapeWhileTheProgramRuns) {
+    const std::string on = "\x1b[?1036s\x1b[?1036h";
+    const std::string back = "\x1b[?1036r";
+    Pty pty(25, 80);
+    {
+        CursesTerminal term(pty.options());
+        EXPECT_TRUE(pty.output_has(on));
+        term.suspend();  // Access DOS's shell
+        EXPECT_TRUE(pty.output_has(back));
+        term.resume();
+        EXPECT_TRUE(pty.output_has(on));
+        term.finish();
+        EXPECT_TRUE(pty.output_has(back));
+    }
+    {
+        // A fault that ends the program: the destructor gives it back.
+        CursesTerminal term(pty.options());
+        EXPECT_TRUE(pty.output_has(on));
+    }
+    EXPECT_TRUE(pty.output_has(back));
+    {
+        CursesTerminal term(pty.options());
+        EXPECT_TRUE(pty.output_has(on));
+        raise(SIGTERM);  // the handler gives the terminal back at once
+        EXPECT_TRUE(pty.output_has(back));
+        EXPECT_THROW(term.read_key(0ms), Terminated);
+    }
+    clear_pending_termination();
+}
+
+TEST(CursesAltKeys, EightBitMetaIsAnEscapeBeforeTheKey) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"\xf0", "\x1bp"},  // Alt-P, which xterm shows as "ð"
+        {"\xb4",
+         "\x1b"
+         "4"},  // Alt-4
+        {"a\xe5"
+         "b",
+         "a\x1b"
+         "eb"},
+        {"\x8d", "\x1b\r"},  // Alt-Enter
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eight_bit_meta_as_escape(c.in), c.out) << c.out;
+}
+
+TEST(CursesAltKeys, EightBitMetaReadsAsAltWhereTheLocaleIsNotUtf8) {
+    struct Case {
+        const char* locale;
+        const char* typed;
+        Key key;
+    };
+    const Case cases[] = {
+        {"C", "\xf0", key::alt('p')},
+        {"C", "\xb4", key::alt('4')},
+        {"C", "\x1bp", key::alt('p')},
+        {"C.UTF-8", "\xc3\xb0", Key{U'ð'}},  // a UTF-8 terminal's "ð" stays a letter
+    };
+    for (const Case& c : cases) {
+        test::ScopedEnvironment env;
+        env.set("LC_ALL", c.locale);
+        Pty pty(25, 80);
+        {
+            CursesTerminal term(pty.options());
+            pty.type(c.typed);
+            EXPECT_EQ(term.read_key(5s), c.key) << c.locale << " " << describe_key(c.key);
+        }
+        std::setlocale(LC_CTYPE, "");
+    }
+    std::setlocale(LC_CTYPE, "");
+}
+
+// A terminal that cannot address its cursor (TERM=dumb) or that the system
+// does not know: one line that says what is wrong and what to set.
+TEST(CursesStart, AnUnusableTerminalIsRefusedWithAHint) {
+    struct Case {
+        const char* term;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"dumb", "TERM=dumb cannot move the cursor"},
+        {"bogusterm", "unknown terminal type TERM=bogusterm"},
+        {"", "TERM is not set"},
+    };
+    for (const Case& c : cases) {
+        Pty pty(25, 80);
+        CursesTerminal::Options o = pty.options();
+        o.term = c.term;
+        try {
+            CursesTerminal term(o);
+            ADD_FAILURE() << c.term << " was taken";
+        } catch (const std::runtime_error& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(c.problem), std::string::npos) << what;
+            EXPECT_NE(what.find("TERM=xterm-256color"), std::string::npos) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+        }
+        EXPECT_EQ(pty.output(), "") << c.term << ": nothing is sent to such a terminal";
+        EXPECT_TRUE(mode_on(stty_of(ttyname(pty.options().in_fd)), "icanon")) << "its modes stay as they were";
     }
 }
 

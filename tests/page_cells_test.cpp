@@ -4,6 +4,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -199,6 +200,30 @@ TEST(PageCellsShapes, OneConverterForManyPages) {
     EXPECT_EQ(reused, page_cells(b));
     cells.render(a, reused);
     EXPECT_EQ(reused, page_cells(a));
+}
+
+// In ASCII a symbol covers its cell too roughly for libchafa's own colours
+// to be the page's: a cell of blue, magenta and green came out brown.
+TEST(PageCellsShapes, AsciiSymbolsKeepThePageColours) {
+    Graphics g = open_page();
+    g.set_background(gfx::kBlue);
+    g.set_colour(gfx::kMagenta);
+    g.set_fill_style(9, gfx::kGreen);  // interleave, as the chart's bars
+    for (int left = 60; left < 600; left += 90) g.bar_3d(left, 120 + left / 3, left + 60, 360, 5, true);
+    g.line(50, 360, 600, 360);
+    std::set<int> on_page;
+    for (int y = 0; y < g.height(); ++y)
+        for (int x = 0; x < Graphics::kWidth; ++x) on_page.insert(g.colour_at(x, y));
+    const Grid grid = page_cells(g, CellSymbols::ascii);
+    for (int row = 0; row < kScreenRows; ++row)
+        for (int col = 0; col < kScreenCols; ++col) {
+            const Cell& c = grid.at(row, col);
+            EXPECT_TRUE(on_page.contains(attr_background(c.attr))) << row << "," << col << "\n" << screen_dump(grid);
+            if (c.ch != U' ') {
+                EXPECT_TRUE(on_page.contains(attr_foreground(c.attr))) << row << "," << col << "\n"
+                                                                       << screen_dump(grid);
+            }
+        }
 }
 
 // ---- texts ---------------------------------------------------------------------

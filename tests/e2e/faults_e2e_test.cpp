@@ -79,7 +79,7 @@ public:
     // `as_nobody` runs the program as an ordinary user.
     TmuxSession& start(bool as_nobody = false, int cols = 80, int rows = 25) {
         TmuxSession::Options options;
-        options.unset = {"DIETRAK_HOME", "XDG_DATA_HOME"};
+        options.unset.insert(options.unset.end(), {"DIETRAK_HOME", "XDG_DATA_HOME"});
         options.env = {{"HOME", (base_ / "home").string()},
                        {"SHELL", shell_},
                        {"PATH", (base_ / "bin").string() + ":/usr/bin:/bin"},
@@ -629,7 +629,7 @@ TEST_P(Resize, ShowsTheNoticeWhileSmallAndTheWholeScreenAfter) {
     t.resize(60, 20);
     ASSERT_TRUE(t.wait_for("Terminal too small")) << t.dump();
     EXPECT_TRUE(t.wait_for("Width = 60 Height = 20")) << t.dump();
-    EXPECT_TRUE(t.wait_for("Needed: Width = 80 Height = 25")) << t.dump();
+    EXPECT_TRUE(t.wait_for("Needed: Width = 80 Height = 24")) << t.dump();
     t.resize(80, 25);
     ASSERT_TRUE(t.wait_until_gone("Terminal too small")) << t.dump();
     EXPECT_TRUE(t.wait_for(c.shown)) << t.dump();

@@ -1,6 +1,7 @@
 // The built program in a real terminal (tmux, 80 x 25).
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,40 @@ protected:
         copy_data(dir_);
     }
     void TearDown() override { session_.reset(); }
-    TmuxSession& start(const std::string& locale = "C.UTF-8") {
+    TmuxSession& start(const std::string& locale = "C.UTF-8",
+                       const std::vector<std::pair<std::string, std::string>>& env = {}, int rows = 25) {
         TmuxSession::Options options;
         options.command = {program_path()};
         options.working_dir = dir_.string();
         // The sanitizer build's leak report would only disturb the screen.
         options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"LC_ALL", locale}, {"SHELL", "/bin/sh"}};
+        options.env.insert(options.env.end(), env.begin(), env.end());
+        for (const auto& [name, value] : env) std::erase(options.unset, name);
+        options.rows = rows;
         session_.emplace(options);
         return *session_;
+    }
+
+    // From the menu to the first chart page of tuna and salmon.
+    void to_first_chart(TmuxSession& t) {
+        ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:")) << t.dump();
+        t.type("5");
+        ASSERT_TRUE(t.wait_for("Enter Food 1:")) << t.dump();
+        for (const char* a : {"tun", "sal", "", "", "", "", "", ""}) {
+            if (*a) t.type(a);
+            t.keys({"Enter"});
+        }
+        ASSERT_TRUE(t.wait_for("PRESS 'e' TO END", std::chrono::seconds(20))) << t.dump();
+    }
+
+    void leave_from_chart(TmuxSession& t) {
+        t.keys({"e"});
+        ASSERT_TRUE(t.wait_for("Enter Food 1:")) << t.dump();
+        t.keys({"Escape"});
+        t.keys({"Escape"});
+        ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:")) << t.dump();
+        t.type("6");
+        EXPECT_EQ(t.wait_for_exit(), 0);
     }
     // Starts the program with a note of two lines, "20" and "beans", and
     // opens it in the Pantry's editor.
@@ -182,7 +209,7 @@ TEST_F(Program, TooSmallNoticeNamesBothSizesAndCtrlCQuitsFromIt) {
     t.resize(70, 20);
     ASSERT_TRUE(t.wait_for("Terminal too small")) << t.dump();
     EXPECT_TRUE(t.wait_for("Width = 70 Height = 20")) << t.dump();
-    EXPECT_TRUE(t.wait_for("Needed: Width = 80 Height = 25")) << t.dump();
+    EXPECT_TRUE(t.wait_for("Needed: Width = 80 Height = 24")) << t.dump();
     EXPECT_TRUE(t.wait_for("Ctrl-C quits")) << t.dump();
     t.keys({"C-c"});
     EXPECT_EQ(t.wait_for_exit(), 130);
@@ -204,25 +231,114 @@ TEST_F(Program, CtrlCWhileEditingNamesTheSavedTextOnTheNormalScreen) {
 
 TEST_F(Program, ChartPagesWithoutUtf8AreDrawnInAscii) {
     TmuxSession& t = start("C");
-    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:")) << t.dump();
-    t.type("5");
-    ASSERT_TRUE(t.wait_for("Enter Food 1:")) << t.dump();
-    for (const char* a : {"tun", "sal", "", "", "", "", "", ""}) {
-        if (*a) t.type(a);
-        t.keys({"Enter"});
-    }
-    ASSERT_TRUE(t.wait_for("Percent of Combination to Daily Requirement", std::chrono::seconds(20))) << t.dump();
+    to_first_chart(t);
     const std::string screen = t.dump();
     // Block symbols the terminal cannot show would each be a "?".
     EXPECT_EQ(screen.find('?'), std::string::npos) << screen;
     for (unsigned char ch : screen) EXPECT_LT(ch, 0x80) << screen;
-    t.keys({"e"});
-    ASSERT_TRUE(t.wait_for("Enter Food 1:")) << t.dump();
+    leave_from_chart(t);
+}
+
+// The colours of every row of the screen: the SGR parameters tmux reports.
+std::set<std::string> colour_parameters(TmuxSession& t) {
+    std::set<std::string> found;
+    for (const std::string& row : t.screen_with_colours())
+        for (std::size_t at = row.find("\x1b["); at != std::string::npos; at = row.find("\x1b[", at + 1)) {
+            const std::size_t end = row.find('m', at);
+            std::string params = row.substr(at + 2, end - at - 2);
+            for (std::size_t p = 0; p <= params.size();) {
+                std::size_t semi = params.find(';', p);
+                if (semi == std::string::npos) semi = params.size();
+                found.insert(params.substr(p, semi - p));
+                p = semi + 1;
+            }
+        }
+    return found;
+}
+
+// Attributes without colour, and the terminal's default colours.
+const std::set<std::string> kNoColour = {"", "0", "1", "4", "7", "39", "49"};
+
+TEST_F(Program, NoColorKeepsWindowsApartWithoutColours) {
+    TmuxSession& t = start("C.UTF-8", {{"NO_COLOR", "1"}});
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:")) << t.dump();
+    std::set<std::string> used = colour_parameters(t);
+    for (const std::string& p : used) EXPECT_TRUE(kNoColour.contains(p)) << "SGR " << p << " is a colour";
+    // The menu's box (dark on light) reversed, the frame's text bold.
+    EXPECT_TRUE(used.contains("7")) << t.dump();
+    EXPECT_TRUE(used.contains("1")) << t.dump();
+    // The Pantry's editor: its header and key names apart from the text.
+    t.type("4");
+    ASSERT_TRUE(t.wait_for("DIRECTORY")) << t.dump();
+    t.type("i");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("F1:Help")) << t.dump();
+    // Coloured text on a lighter background: reversed and underlined.
+    const auto rows = t.screen_with_colours();
+    EXPECT_NE(rows[1].find("\x1b[0;4;7m"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[20].find("\x1b[0;4;7m"), std::string::npos) << rows[20];
+    EXPECT_EQ(rows[19].find("\x1b["), std::string::npos) << "the text itself bold, as the frame\n" << rows[19];
     t.keys({"Escape"});
     t.keys({"Escape"});
     ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:")) << t.dump();
+
+    // The chart page as symbols, without colours too.
+    to_first_chart(t);
+    used = colour_parameters(t);
+    for (const std::string& p : used) EXPECT_TRUE(kNoColour.contains(p)) << "SGR " << p << " is a colour";
+    leave_from_chart(t);
+}
+
+TEST_F(Program, A24BitTerminalGetsThePcColoursThemselves) {
+    TmuxSession& t = start("C.UTF-8", {{"COLORTERM", "truecolor"}});
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:")) << t.dump();
+    const std::vector<std::string> rows = t.screen_with_colours();
+    // White on blue (#FFFFFF on #0000AA): the menu's frame.
+    EXPECT_NE(rows[8].find("38;2;255;255;255"), std::string::npos) << rows[8];
+    EXPECT_NE(rows[8].find("48;2;0;0;170"), std::string::npos) << rows[8];
     t.type("6");
     EXPECT_EQ(t.wait_for_exit(), 0);
+
+    // The user's own choice wins: the theme's colours by name.
+    TmuxSession& themed = start("C.UTF-8", {{"COLORTERM", "truecolor"}, {"DIETRAK_PALETTE", "terminal"}});
+    ASSERT_TRUE(themed.wait_for("Please enter your choice 1 through 6:")) << themed.dump();
+    const std::vector<std::string> by_name = themed.screen_with_colours();
+    EXPECT_EQ(by_name[8].find("38;2;"), std::string::npos) << by_name[8];
+    EXPECT_NE(by_name[8].find("44m"), std::string::npos) << by_name[8];
+    themed.type("6");
+    EXPECT_EQ(themed.wait_for_exit(), 0);
+}
+
+TEST_F(Program, TwentyFourRowsShowEveryText) {
+    TmuxSession& t = start("C.UTF-8", {}, 24);
+    ASSERT_TRUE(t.wait_for("Please enter your choice 1 through 6:")) << t.dump();
+    std::vector<std::string> rows = t.screen();
+    EXPECT_TRUE(rows[0].starts_with("┌")) << t.dump();
+    EXPECT_EQ(rows[23], "│" + std::string(78, ' ') + "│") << "the bottom frame line is the row left out\n" << t.dump();
+    // A chart page writes on its 25th row: a blank row of it goes instead.
+    to_first_chart(t);
+    rows = t.screen();
+    EXPECT_NE(rows[23].find("PRESS 'e' TO END; ENTER KEY TO CONTINUE GRAPHS"), std::string::npos) << t.dump();
+    EXPECT_NE(rows[21].find("With:"), std::string::npos) << t.dump();
+    EXPECT_NE(rows[20].find("Calories"), std::string::npos) << t.dump();
+    leave_from_chart(t);
+}
+
+// A terminal that cannot move its cursor, or of a type nobody knows: the
+// program says so on one line, and what to set, instead of drawing blind.
+TEST_F(Program, AnUnusableTerminalIsNamedWithWhatToSet) {
+    for (const char* term : {"dumb", "bogusterm"}) {
+        TmuxSession& t = start("C.UTF-8", {{"TERM", term}});
+        EXPECT_EQ(t.wait_for_exit(), 1) << term;
+        std::vector<std::string> said;
+        for (const std::string& r : t.screen())
+            if (!r.empty()) said.push_back(r);
+        ASSERT_EQ(said.size(), 1u) << "one line\n" << t.dump();
+        EXPECT_TRUE(said[0].starts_with("dietrak: ")) << t.dump();
+        EXPECT_NE(said[0].find("TERM=" + std::string(term)), std::string::npos) << t.dump();
+        EXPECT_NE(said[0].find("TERM=xterm-256color"), std::string::npos) << t.dump();
+        EXPECT_FALSE(t.alternate_screen());
+    }
 }
 
 }  // namespace

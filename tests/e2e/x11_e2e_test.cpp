@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -90,11 +91,13 @@ protected:
         fs::create_directories(shots_);
     }
 
-    XTerminal& open(Kind kind, std::vector<std::pair<std::string, std::string>> env = {}, int font_size = 12) {
+    // `command` runs in place of the program alone.
+    XTerminal& open(Kind kind, std::vector<std::pair<std::string, std::string>> env = {}, int font_size = 12,
+                    std::vector<std::string> command = {}) {
         XTerminal::Options o;
         o.kind = kind;
         o.font_size = font_size;
-        o.command = {program_path()};
+        o.command = command.empty() ? std::vector<std::string>{program_path()} : std::move(command);
         o.working_dir = dir_.string();
         o.env = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SHELL", "/bin/sh"}};
         o.env.insert(o.env.end(), env.begin(), env.end());
@@ -304,6 +307,68 @@ TEST_F(RealTerminals, HangUpOnAChartPageTakesTheImageAway) {
     EXPECT_EQ(t.modes_after(), t.modes_before()) << "the terminal's modes are given back";
 }
 
+// A stock xterm sends Alt as the eighth bit ("ð" for Alt-P) unless "meta
+// sends escape" is on: the program switches it on while it runs, so Alt-P
+// opens the echo dialog and Alt-4 the log's transfer, and afterwards the
+// xterm sends Alt as before.
+TEST_F(RealTerminals, AltKeysWorkInAStockXterm) {
+    // After the program, its status and then one byte read raw: the first
+    // one Alt-P sends once the program has given the terminal back.
+    const std::string after =
+        "\"$0\"; s=$?; stty raw -echo; echo $s > status-of-program; "
+        "head -c 1 | od -An -tx1 > alt-after; stty sane; exit $s";
+    XTerminal& t = open(Kind::xterm, {}, 12, {"sh", "-c", after, program_path()});
+    const auto menu = t.wait_for([](const Screenshot& s) {
+        std::vector<std::uint32_t> seen;
+        for (const std::uint32_t p : s.pixels)
+            if (std::find(seen.begin(), seen.end(), p) == seen.end() && seen.size() < 4) seen.push_back(p);
+        return seen.size() >= 4;
+    });
+    ASSERT_TRUE(menu) << "the menu never came";
+    t.wait_until_still();
+    auto appears = [&](const std::string& name) {
+        for (int i = 0; i < 100 && !fs::exists(dir_ / name); ++i) std::this_thread::sleep_for(100ms);
+        return fs::exists(dir_ / name);
+    };
+    // Each key once the last has shown: an Esc the program has not yet
+    // read when the next key comes is Alt with that key.
+    auto press = [&](const std::string& keysym) {
+        const Screenshot before = t.wait_until_still();
+        t.key(keysym);
+        t.wait_for([&](const Screenshot& s) { return !(s == before); }, 10s);
+    };
+
+    // Alt-P at the menu: the echo dialog, where the log is switched on.
+    press("alt+p");
+    press("Down");
+    press("Return");
+    EXPECT_TRUE(appears("orvane.log")) << "Alt-P did not open the echo dialog";
+    keep(t.shot(), "echo-dialog");
+    press("Escape");
+
+    // Alt-4 in the Pantry's editor (on "info", the one note): the log
+    // renamed to a note.
+    press("4");
+    press("Return");
+    press("alt+4");
+    t.type("combo07");
+    press("Return");
+    EXPECT_TRUE(appears("combo07")) << "Alt-4 did not open Transfer Alt-P Log";
+    keep(t.wait_until_still(), "transfer");
+    press("space");
+    press("Escape");
+    press("Escape");
+    press("6");
+    ASSERT_TRUE(appears("status-of-program"));
+    EXPECT_EQ(read_bytes(dir_ / "status-of-program"), "0\n");
+
+    // The xterm's own setting is back: Alt-P is the eighth bit again.
+    std::this_thread::sleep_for(300ms);
+    t.key("alt+p");
+    EXPECT_EQ(t.wait_for_exit(), 0);
+    EXPECT_EQ(read_bytes(dir_ / "alt-after"), " c3\n") << "the first byte of \"ð\" in UTF-8";
+}
+
 TEST_F(RealTerminals, AStormOfResizesOnAChartPageEndsInThePageForTheLastSize) {
     XTerminal& t = open(Kind::xterm_vt340);
     to_first_chart(t);
@@ -313,8 +378,9 @@ TEST_F(RealTerminals, AStormOfResizesOnAChartPageEndsInThePageForTheLastSize) {
                                std::pair{640, 300}, std::pair{1200, 800}, std::pair{700, 500}, std::pair{960, 640}})
         t.resize(w, h);
     t.resize(1000, 600);
-    // 100 x 30 cells: the image may reach the 25th row now.
-    expect_page_image(t, ImageArea{ImageProtocol::sixel, 800, 500, 25}, "after-resizes");
+    // 100 x 30 cells: the screen centred, 2 rows down and 10 columns in,
+    // and the image may reach its 25th row now.
+    expect_page_image(t, ImageArea{ImageProtocol::sixel, 800, 500, 25, 2, 10}, "after-resizes", {10, 20});
     EXPECT_FALSE(t.wait_for_exit(0ms)) << "still running";
 }
 

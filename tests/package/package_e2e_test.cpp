@@ -49,7 +49,8 @@ protected:
 TEST_F(Package, IsNamedForItsVersionAndDependsOnTheLibrariesItLinks) {
     EXPECT_TRUE(fs::path(deb_).filename().string().starts_with("dietrak_6.0_")) << deb_;
     const std::string depends = run_program({"dpkg-deb", "-f", deb_, "Depends"}).out;
-    for (const char* lib : {"libc6", "libncursesw6", "libchafa0"})
+    // The terminal's sequences come from terminfo (libtinfo of ncurses).
+    for (const char* lib : {"libc6", "libtinfo6", "libchafa0"})
         EXPECT_NE(depends.find(lib), std::string::npos) << lib << " in " << depends;
     const std::string maintainer = run_program({"dpkg-deb", "-f", deb_, "Maintainer"}).out;
     EXPECT_EQ(maintainer.find("localhost"), std::string::npos) << maintainer;

@@ -25,7 +25,8 @@ public:
         std::vector<std::string> command;                      // the program and its arguments
         std::string working_dir;                               // default: a fresh directory
         std::vector<std::pair<std::string, std::string>> env;  // set for the program
-        std::vector<std::string> unset;                        // taken from its environment
+        // Taken from its environment: by default what chooses the colours.
+        std::vector<std::string> unset = {"NO_COLOR", "COLORTERM", "DIETRAK_PALETTE"};
         int cols = 80;
         int rows = 25;
         std::string term = "tmux-256color";

@@ -51,6 +51,10 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::pair<st
     unsetenv("TMUX");
     unsetenv("TMUX_PANE");
     unsetenv("STY");
+    // The colours are the test's to choose, not the shell's it runs in.
+    unsetenv("NO_COLOR");
+    unsetenv("COLORTERM");
+    unsetenv("DIETRAK_PALETTE");
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

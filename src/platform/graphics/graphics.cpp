@@ -6,15 +6,11 @@
 
 #include "platform/files/unicode.h"
 #include "platform/graphics/font8x8.h"
+#include "platform/terminal/palette.h"
 
 namespace dt {
 namespace gfx {
 namespace {
-
-constexpr std::array<std::uint32_t, 16> kPcRgb = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 using Rows = std::array<std::uint8_t, 8>;
 constexpr std::array<Rows, 12> kPatterns = {{
@@ -36,7 +32,7 @@ bool valid_colour(int c) { return c >= 0 && c <= 15; }
 
 }  // namespace
 
-std::uint32_t pc_rgb(int colour) { return kPcRgb[static_cast<std::size_t>(colour & 15)]; }
+std::uint32_t pc_rgb(int colour) { return pc_colour_rgb(colour); }
 
 const std::array<std::uint8_t, 8>& fill_pattern_rows(int pattern) {
     return kPatterns[static_cast<std::size_t>(std::clamp(pattern, 0, 11))];

@@ -41,7 +41,8 @@ constexpr int kBlocksX = kScreenCols * 2;
 constexpr int kBlocksY = kScreenRows * 2;
 constexpr int kBlockPixels = kCellPixels / 2;
 
-std::vector<std::uint8_t> reduce(const Graphics& page) {
+// `colours`, when given, receives the PC colour of each block, row by row.
+std::vector<std::uint8_t> reduce(const Graphics& page, std::vector<std::uint8_t>* colours = nullptr) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kImageWidth * kImageHeight * 3));
     const auto src = page.shape_pixels();
     const int h = page.height();
@@ -71,6 +72,7 @@ std::vector<std::uint8_t> reduce(const Graphics& page) {
             if (pick < 0) pick = most(1, 16);
             if (pick < 0) pick = 0;
             block[b] = shown[static_cast<std::size_t>(pick)];
+            if (colours != nullptr) colours->push_back(static_cast<std::uint8_t>(page.shown(pick)));
         }
         for (int oy = r * kBlockPixels; oy < (r + 1) * kBlockPixels; ++oy) {
             std::uint8_t* out = rgb.data() + static_cast<std::size_t>(oy) * kImageWidth * 3;
@@ -86,6 +88,32 @@ std::vector<std::uint8_t> reduce(const Graphics& page) {
 }
 
 int pc_from_ansi(int ansi) { return ansi >= 0 && ansi < 16 ? kAnsiToPc[static_cast<std::size_t>(ansi)] : -1; }
+
+// The colour of the cell's own blocks nearest to `colour` (-1 stays): the
+// ASCII symbols cover a cell's blocks too roughly for libchafa's colours to
+// be the page's, and a mixed colour (a brown between blue and green) would
+// put a colour on the screen that the page does not have.
+int page_colour(int colour, const std::vector<std::uint8_t>& blocks, int row, int col) {
+    if (colour < 0) return colour;
+    auto distance = [](std::uint32_t a, std::uint32_t b) {
+        int d = 0;
+        for (int shift : {16, 8, 0}) {
+            const int x = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+            d += x * x;
+        }
+        return d;
+    };
+    int best = -1;
+    for (int y = row * 2; y < row * 2 + 2; ++y)
+        for (int x = col * 2; x < col * 2 + 2; ++x) {
+            const int c = blocks[static_cast<std::size_t>(y * kBlocksX + x)];
+            if (c == colour) return colour;
+            if (best < 0 ||
+                distance(gfx::pc_rgb(c), gfx::pc_rgb(colour)) < distance(gfx::pc_rgb(best), gfx::pc_rgb(colour)))
+                best = c;
+        }
+    return best;
+}
 
 // Pairs of symbols that show the same cell with the colours swapped.
 constexpr std::array<std::pair<char32_t, char32_t>, 8> kInverse = {{
@@ -160,6 +188,7 @@ struct PageCells::Chafa {
         chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_RGB);
         chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
         chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+        if (set == CellSymbols::ascii) chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
         chafa_canvas_config_set_symbol_map(config, symbols);
         canvas = chafa_canvas_new(config);
     }
@@ -178,7 +207,9 @@ void PageCells::render(const Graphics& page, Grid& grid) {
         grid.fill({U' ', make_attr(gfx::kBlack, gfx::kBlack)});
         return;
     }
-    const std::vector<std::uint8_t> rgb = reduce(page);
+    std::vector<std::uint8_t> blocks;
+    blocks.reserve(static_cast<std::size_t>(kBlocksX * kBlocksY));
+    const std::vector<std::uint8_t> rgb = reduce(page, &blocks);
     chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGB8, rgb.data(), kImageWidth, kImageHeight,
                                  kImageWidth * 3);
     for (int row = 0; row < kScreenRows; ++row) {
@@ -187,7 +218,8 @@ void PageCells::render(const Graphics& page, Grid& grid) {
             gint bg = -1;
             chafa_canvas_get_raw_colors_at(chafa_->canvas, col, row, &fg, &bg);
             const gunichar ch = chafa_canvas_get_char_at(chafa_->canvas, col, row);
-            grid.at(row, col) = make_cell(static_cast<char32_t>(ch), pc_from_ansi(fg), pc_from_ansi(bg));
+            grid.at(row, col) = make_cell(static_cast<char32_t>(ch), page_colour(pc_from_ansi(fg), blocks, row, col),
+                                          page_colour(pc_from_ansi(bg), blocks, row, col));
         }
     }
 

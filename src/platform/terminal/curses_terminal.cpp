@@ -1,12 +1,10 @@
-// The ncursesw backend: the virtual screen drawn at the top-left corner of
-// the terminal, keys read with poll() and decoded by KeyDecoder, resizes and
-// signals noticed in the main loop, and the terminal given back on the way
+// The real terminal: the virtual screen drawn where screen_fit.h places it,
+// in the colours of palette.h, with the sequences of the terminal's terminfo
+// entry; keys read with poll() and decoded by KeyDecoder; resizes and
+// signals noticed in the main loop; and the terminal given back on the way
 // out with the last screen left visible.
 #include "platform/terminal/curses_terminal.h"
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -24,6 +21,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <unistd.h>
 
 #include "platform/files/errors.h"
@@ -37,22 +35,36 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// PC colour order (black, blue, green, cyan, red, magenta, brown, light
-// grey) to the terminal's colours by name.
-constexpr std::array<short, 8> kPcToCurses = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-// The same by ANSI number, for the SGR text printed after the end.
-constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-
-constexpr int kNeedRows = kScreenRows;
-constexpr int kNeedCols = kScreenCols;
 constexpr Key kCtrlC = 3;
 
+// xterm's "meta sends escape" (DECSET 1036): Alt-P then arrives as Esc P,
+// never as an eight-bit "ð". Saved and restored (XTSAVE, XTRESTORE) so that
+// the user's own setting comes back; terminals without it ignore all three.
+constexpr std::string_view kMetaEscapeOn = "\x1b[?1036s\x1b[?1036h";
+constexpr std::string_view kMetaEscapeBack = "\x1b[?1036r";
+
+constexpr std::string_view kSuggestedTerm = "TERM=xterm-256color";
+
+// A capability without its padding ("$<5>"), which no terminal of today
+// needs; empty when the terminal lacks it.
 std::string capability(const char* name) {
     const char* s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-    return s;
+    std::string out;
+    for (const char* p = s; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
 }
+
+bool flag(const char* name) { return tigetflag(name) > 0; }
 
 // Line drawing and shading for a terminal without UTF-8.
 std::optional<char> ascii_stand_in(char32_t c) {
@@ -106,11 +118,50 @@ milliseconds esc_delay_from(const char* env_value) {
     return milliseconds{v};
 }
 
+std::string eight_bit_meta_as_escape(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80) {
+            out += '\x1b';
+            out += static_cast<char>(b & 0x7F);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 CursesTerminal::CursesTerminal() : CursesTerminal(Options{}) {}
 
 CursesTerminal::CursesTerminal(const Options& options)
     : decoder_(esc_delay_from(std::getenv("ESCDELAY"))), esc_delay_(esc_delay_from(std::getenv("ESCDELAY"))) {
     start(options);
+}
+
+// The terminal's entry, read once; nothing of ncurses stays in use.
+void CursesTerminal::read_capabilities(const char* term) {
+    const char* name = term != nullptr ? term : std::getenv("TERM");
+    const std::string type = name != nullptr ? name : "";
+    const std::string hint = "; set e.g. " + std::string(kSuggestedTerm);
+    if (type.empty()) throw std::runtime_error("TERM is not set" + hint);
+    int found = 0;
+    if (setupterm(type.c_str(), out_fd_, &found) != OK || cur_term == nullptr) {
+        if (found == -1) throw std::runtime_error("no terminfo entries found for TERM=" + type + hint);
+        throw std::runtime_error("unknown terminal type TERM=" + type + hint);
+    }
+    cup_ = capability("cup");
+    clear_ = capability("clear");
+    civis_ = capability("civis");
+    cnorm_ = capability("cnorm");
+    smcup_ = capability("smcup");
+    rmcup_ = capability("rmcup");
+    bottom_right_scrolls_ = flag("am") && !flag("xenl");
+    terminal_colours_ = std::max(tigetnum("colors"), 0);
+    del_curterm(cur_term);
+    if (cup_.empty()) throw std::runtime_error("TERM=" + type + " cannot move the cursor" + hint);
+    if (clear_.empty()) clear_ = "\x1b[H\x1b[2J";
 }
 
 void CursesTerminal::start(const Options& options) {
@@ -127,57 +178,28 @@ void CursesTerminal::start(const Options& options) {
     if (headless_) {
         if (options.out == nullptr) throw std::invalid_argument("headless terminal without output");
         out_file_ = options.out;
-        in_file_ = std::fopen("/dev/null", "r");
         out_fd_ = fileno(out_file_);
-    } else {
-        if (!isatty(in_fd_) || !isatty(out_fd_))
-            throw std::runtime_error("standard input and output must be a terminal");
-        if (tcgetattr(in_fd_, &saved_modes_) != 0) throw std::system_error(errno, std::generic_category(), "tcgetattr");
-        // Before ncurses starts, so that it leaves these signals to us.
-        install_signal_handlers();
-        int out_dup = dup(out_fd_);
-        int in_dup = dup(in_fd_);
-        out_file_ = out_dup >= 0 ? fdopen(out_dup, "w") : nullptr;
-        in_file_ = in_dup >= 0 ? fdopen(in_dup, "r") : nullptr;
-        own_out_file_ = true;
-        if (out_file_ == nullptr) {
-            if (out_dup >= 0) close(out_dup);
-        }
+    } else if (!isatty(in_fd_) || !isatty(out_fd_)) {
+        throw std::runtime_error("standard input and output must be a terminal");
     }
-    if (out_file_ == nullptr || in_file_ == nullptr) {
-        if (in_file_) std::fclose(in_file_);
-        if (own_out_file_ && out_file_) std::fclose(out_file_);
-        throw std::runtime_error("cannot open the terminal");
-    }
-
-    screen_ = newterm(options.term, out_file_, in_file_);
-    if (screen_ == nullptr) {
-        std::fclose(in_file_);
-        if (own_out_file_) std::fclose(out_file_);
-        const char* t = options.term ? options.term : std::getenv("TERM");
-        throw std::runtime_error(std::string("unknown terminal type: ") + (t ? t : "(none)"));
-    }
-    set_term(screen_);
-    cbreak();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, FALSE);
-    // Never hold back output because keys are waiting: we read them ourselves.
-    typeahead(-1);
-    setup_colours();
+    read_capabilities(options.term);
+    colour_mode_ =
+        dt::colour_mode(terminal_colours_, std::getenv("NO_COLOR"), std::getenv("COLORTERM"), options.palette);
+    for (int a = 0; a < 256; ++a) sgr_[static_cast<std::size_t>(a)] = sgr(static_cast<Attr>(a), colour_mode_);
+    started_ = true;
 
     if (headless_) {
-        resize_term(options.rows, options.cols);
         rows_ = options.rows;
         cols_ = options.cols;
-        small_ = rows_ < kNeedRows || cols_ < kNeedCols;
+        small_ = rows_ < kLeastRows || cols_ < kLeastCols;
         return;
     }
 
+    if (tcgetattr(in_fd_, &saved_modes_) != 0) throw std::system_error(errno, std::generic_category(), "tcgetattr");
+    install_signal_handlers();
     // Raw enough for every key (Ctrl-S, Ctrl-Q, Ctrl-V, Ctrl-Z, Ctrl-\ all
     // reach the program) while Ctrl-C still raises SIGINT.
-    tcgetattr(in_fd_, &raw_modes_);
+    raw_modes_ = saved_modes_;
     raw_modes_.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK);
     raw_modes_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     raw_modes_.c_lflag |= ISIG;
@@ -186,9 +208,10 @@ void CursesTerminal::start(const Options& options) {
     raw_modes_.c_cc[VQUIT] = _POSIX_VDISABLE;
     raw_modes_.c_cc[VSUSP] = _POSIX_VDISABLE;
     tcsetattr(in_fd_, TCSANOW, &raw_modes_);
-    def_prog_mode();
 
-    leave_ = capability("sgr0") + capability("cnorm") + capability("rmcup");
+    enter_ = smcup_ + std::string(kMetaEscapeOn);
+    leave_ = "\x1b[0m" + cnorm_ + std::string(kMetaEscapeBack) + rmcup_;
+    send(enter_);
     set_terminal_restore(in_fd_, out_fd_, saved_modes_, leave_);
     check_size(true);
 }
@@ -200,41 +223,14 @@ CursesTerminal::~CursesTerminal() {
     }
 }
 
-void CursesTerminal::setup_colours() {
-    colour_ = has_colors();
-    if (!colour_) return;
-    start_color();
-    bright16_ = COLORS >= 16;
-    const int nfg = bright16_ ? 16 : 8;
-    const int needed = nfg * 8;
-    if (COLOR_PAIRS > needed) {
-        plenty_pairs_ = true;
-        // Pair 0 is then never drawn with; letting it mean the terminal's
-        // own colours makes the reset after each update shorter.
-        use_default_colors();
-    } else if (COLOR_PAIRS < needed) {
-        colour_ = false;
-        return;
-    }
-    for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < nfg; ++fg) {
-            short pair = pair_of(fg, bg);
-            if (pair == 0) continue;
-            short cfg = static_cast<short>(kPcToCurses[static_cast<std::size_t>(fg & 7)] + (fg >= 8 ? 8 : 0));
-            init_pair(pair, cfg, kPcToCurses[static_cast<std::size_t>(bg)]);
-        }
-}
-
-// Pair 0 shows the terminal's own default colours, so it is used only
-// where the terminal has no spare pair: there it stands for light grey on
-// black, the default of a PC screen.
-short CursesTerminal::pair_of(int fg, int bg) const {
-    const int nfg = bright16_ ? 16 : 8;
-    const int index = bg * nfg + fg;
-    if (plenty_pairs_) return static_cast<short>(index + 1);
-    constexpr int kGreyOnBlack = 7;
-    if (index == kGreyOnBlack) return 0;
-    return static_cast<short>(index < kGreyOnBlack ? index + 1 : index);
+void CursesTerminal::take_input(std::string_view bytes) {
+    // A terminal that still sends Alt as the eighth bit (xterm without
+    // "meta sends escape") does so where the locale is not UTF-8; there a
+    // byte above 127 can only be Alt with the byte below it.
+    if (utf8_)
+        decoder_.feed(bytes, Clock::now());
+    else
+        decoder_.feed(eight_bit_meta_as_escape(bytes), Clock::now());
 }
 
 char32_t CursesTerminal::shown_char(char32_t c) const {
@@ -261,100 +257,119 @@ void CursesTerminal::present(const Grid& grid, ScreenCursor cursor) {
     // After an ending signal the handler has given the terminal back; the
     // screen is kept for the final print but no longer drawn.
     if (finished_ || suspended_ || pending_termination()) return;
-    set_term(screen_);
     check_size(false);
     if (!small_ && !present_image()) draw();
 }
 
-// One screen row of `cells` into ncurses.
-void CursesTerminal::put_row(int r, const Cell* cells) {
-    std::array<cchar_t, kScreenCols> row{};
-    for (int c = 0; c < kScreenCols; ++c) {
-        const Cell& cell = cells[c];
-        int fg = attr_foreground(cell.attr);
-        const int bg = attr_background(cell.attr);
-        attr_t a = A_NORMAL;
-        short pair = 0;
-        if (colour_) {
-            if (!bright16_ && fg >= 8) {
-                a |= A_BOLD;
-                fg &= 7;
-            }
-            pair = pair_of(fg, bg);
-        } else {
-            if (bg != 0) a |= A_REVERSE;
-            if (fg >= 8) a |= A_BOLD;
+void CursesTerminal::move_to(int row, int col) { out_ += tiparm(cup_.c_str(), row, col); }
+
+// Everything cleared in the terminal's own colours: the margin around the
+// screen shows them.
+void CursesTerminal::clear_all() {
+    out_ += "\x1b[0m";
+    out_ += clear_;
+    attr_sent_ = -1;
+    drawn_valid_ = false;
+}
+
+// `count` cells from screen column `col` on terminal row `row`.
+void CursesTerminal::put_cells(int row, int col, const Cell* cells, int count) {
+    move_to(row, place_.left + col);
+    for (int i = 0; i < count; ++i) {
+        const Cell& cell = cells[i];
+        // Where the last cell of the terminal would scroll it, it stays blank.
+        if (bottom_right_scrolls_ && row == rows_ - 1 && place_.left + col + i == cols_ - 1) break;
+        // Without colours a block symbol (a chart page) shows its ink as
+        // drawn: reversed, it would show the other part of its cell.
+        const Attr attr =
+            colour_mode_ == ColourMode::none && cell.ch >= 0x2580 && cell.ch <= 0x259F ? Attr{0x07} : cell.attr;
+        if (attr != attr_sent_) {
+            out_ += sgr_[attr];
+            attr_sent_ = attr;
         }
-        if (attr_blink(cell.attr)) a |= A_BLINK;
-        wchar_t wc[2] = {static_cast<wchar_t>(shown_char(cell.ch)), L'\0'};
-        setcchar(&row[static_cast<std::size_t>(c)], wc, a, pair, nullptr);
+        const char32_t ch = shown_char(cell.ch);
+        if (utf8_) {
+            append_utf8(out_, ch);
+        } else {
+            char mb[MB_LEN_MAX];
+            std::mbstate_t st{};
+            const std::size_t n = std::wcrtomb(mb, static_cast<wchar_t>(ch), &st);
+            if (n == static_cast<std::size_t>(-1))
+                out_ += '?';
+            else
+                out_.append(mb, n);
+        }
     }
-    // Writing the row whole never moves the cursor, so the bottom-right
-    // cell is as safe as any other.
-    mvwadd_wchnstr(stdscr, r, 0, row.data(), kScreenCols);
 }
 
 void CursesTerminal::draw() {
+    const ScreenPlace place = place_screen(rows_, cols_, last_, cursor_);
+    if (!(place == place_)) {
+        place_ = place;
+        clear_all();
+    }
     for (int r = 0; r < kScreenRows; ++r) {
-        bool same = drawn_valid_;
-        for (int c = 0; same && c < kScreenCols; ++c) same = last_.at(r, c) == drawn_.at(r, c);
-        if (same) continue;
-        put_row(r, &last_.at(r, 0));
-        for (int c = 0; c < kScreenCols; ++c) drawn_.at(r, c) = last_.at(r, c);
+        const int row = place_.terminal_row(r);
+        if (row < 0) continue;
+        int first = 0;
+        int last = kScreenCols - 1;
+        if (drawn_valid_) {
+            while (first < kScreenCols && last_.at(r, first) == drawn_.at(r, first)) ++first;
+            if (first == kScreenCols) continue;
+            while (last_.at(r, last) == drawn_.at(r, last)) --last;
+        }
+        put_cells(row, first, &last_.at(r, first), last - first + 1);
+        for (int c = first; c <= last; ++c) drawn_.at(r, c) = last_.at(r, c);
     }
     drawn_valid_ = true;
-    if (cursor_.visible) {
-        wmove(stdscr, std::clamp(cursor_.row, 0, kScreenRows - 1), std::clamp(cursor_.col, 0, kScreenCols - 1));
-    }
-    show_cursor(cursor_.visible);
-    wnoutrefresh(stdscr);
-    doupdate();
+    const int cursor_row = place_.terminal_row(std::clamp(cursor_.row, 0, kScreenRows - 1));
+    const bool visible = cursor_.visible && cursor_row >= 0;
+    if (visible) move_to(cursor_row, place_.left + std::clamp(cursor_.col, 0, kScreenCols - 1));
+    show_cursor(visible);
+    flush();
 }
 
 void CursesTerminal::show_cursor(bool visible) {
-    leaveok(stdscr, visible ? FALSE : TRUE);
     if (cursor_shown_ == (visible ? 1 : 0)) return;
     cursor_shown_ = visible ? 1 : 0;
-    curs_set(visible ? 1 : 0);
+    out_ += visible ? cnorm_ : civis_;
+}
+
+void CursesTerminal::flush() {
+    if (out_.empty()) return;
+    (void)write_all(out_fd_, out_);
+    out_.clear();
 }
 
 void CursesTerminal::draw_notice() {
-    werase(stdscr);
-    const std::string lines[] = {
-        "Terminal too small",
-        "Width = " + std::to_string(cols_) + " Height = " + std::to_string(rows_),
-        "Needed: Width = " + std::to_string(kNeedCols) + " Height = " + std::to_string(kNeedRows),
-        "Ctrl-C quits",
-    };
-    const int n = static_cast<int>(std::size(lines));
+    clear_all();
+    place_ = {};
+    const std::vector<std::string> notice = size_notice(rows_, cols_);
+    const int n = static_cast<int>(notice.size());
     const int top = std::max(0, (rows_ - n) / 2);
-    for (int i = 0; i < n && top + i < rows_; ++i) {
-        const int len = std::min(static_cast<int>(lines[i].size()), cols_);
-        mvwaddnstr(stdscr, top + i, std::max(0, (cols_ - len) / 2), lines[i].c_str(), len);
+    for (int i = 0; i < n; ++i) {
+        move_to(top + i, std::max(0, (cols_ - static_cast<int>(notice[static_cast<std::size_t>(i)].size())) / 2));
+        out_ += notice[static_cast<std::size_t>(i)];
     }
     show_cursor(false);
-    wnoutrefresh(stdscr);
-    doupdate();
+    flush();
 }
 
 void CursesTerminal::check_size(bool force) {
-    if (headless_) return;
-    if (!take_resize() && !force) return;
-    winsize ws{};
-    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        rows_ = ws.ws_row;
-        cols_ = ws.ws_col;
+    if (headless_) {
+        if (!force) return;
     } else {
-        rows_ = LINES;
-        cols_ = COLS;
+        if (!take_resize() && !force) return;
+        winsize ws{};
+        if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+            rows_ = ws.ws_row;
+            cols_ = ws.ws_col;
+        }
     }
-    resize_term(rows_, cols_);
-    small_ = rows_ < kNeedRows || cols_ < kNeedCols;
+    small_ = rows_ < kLeastRows || cols_ < kLeastCols;
     // Whatever the terminal kept is unknown now: clear and send it all.
-    clearok(curscr, TRUE);
-    werase(stdscr);
-    drawn_valid_ = false;
     take_image_off_screen();
+    place_ = {};
     if (small_) {
         draw_notice();
     } else if (draw_image()) {
@@ -362,22 +377,20 @@ void CursesTerminal::check_size(bool force) {
     } else if (have_grid_) {
         draw();
     } else {
-        wnoutrefresh(stdscr);
-        doupdate();
+        clear_all();
+        flush();
     }
 }
 
-// Bytes straight to the terminal, after what ncurses has written.
+// Bytes straight to the terminal, after what was gathered before them.
 void CursesTerminal::send(std::string_view bytes) {
-    std::fflush(out_file_);
+    flush();
     (void)write_all(out_fd_, bytes);  // a terminal that is gone shows nothing more
 }
 
 void CursesTerminal::redraw() {
     if (finished_ || suspended_) return;
-    set_term(screen_);
-    clearok(curscr, TRUE);
-    drawn_valid_ = false;
+    place_ = {};
 }
 
 std::optional<Key> CursesTerminal::read_key(std::optional<milliseconds> timeout) {
@@ -386,10 +399,7 @@ std::optional<Key> CursesTerminal::read_key(std::optional<milliseconds> timeout)
     // Even a zero timeout looks once at what the terminal has sent.
     for (bool looked = false;; looked = true) {
         throw_if_terminating();
-        if (!suspended_) {
-            set_term(screen_);
-            check_size(false);
-        }
+        if (!suspended_) check_size(false);
         const auto now = Clock::now();
         while (auto k = decoder_.next(now)) {
             if (!small_) return k;
@@ -418,7 +428,7 @@ std::optional<Key> CursesTerminal::read_key(std::optional<milliseconds> timeout)
             char buf[512];
             ssize_t got = read(in_fd_, buf, sizeof buf);
             if (got > 0) {
-                decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)), Clock::now());
+                take_input(std::string_view(buf, static_cast<std::size_t>(got)));
             } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                 throw Terminated{SIGHUP};
             }
@@ -430,9 +440,10 @@ std::optional<Key> CursesTerminal::read_key(std::optional<milliseconds> timeout)
 
 void CursesTerminal::suspend() {
     if (headless_ || finished_ || suspended_) return;
-    set_term(screen_);
+    take_image_off_screen();
     clear_terminal_restore();
-    endwin();
+    flush();
+    send(leave_);
     tcsetattr(in_fd_, TCSADRAIN, &saved_modes_);
     suspended_ = true;
 }
@@ -445,10 +456,10 @@ void CursesTerminal::tell(std::string_view line) {
 void CursesTerminal::resume() {
     if (!suspended_) return;
     suspended_ = false;
-    set_term(screen_);
     tcsetattr(in_fd_, TCSADRAIN, &raw_modes_);
     decoder_ = KeyDecoder(esc_delay_);
     cursor_shown_ = -1;
+    send(enter_);
     set_terminal_restore(in_fd_, out_fd_, saved_modes_, leave_);
     // The size may have changed while the child ran; repaint in full.
     check_size(true);
@@ -463,24 +474,7 @@ std::string CursesTerminal::last_screen_text() const {
             const Cell& cell = last_.at(r, c);
             if (cell.attr != current) {
                 current = cell.attr;
-                const int fg = attr_foreground(cell.attr);
-                const int bg = attr_background(cell.attr);
-                std::string sgr = "\x1b[0";
-                if (colour_) {
-                    const int f = kPcToAnsi[static_cast<std::size_t>(fg & 7)];
-                    // Appended piece by piece: GCC 12 -O3 misreads ";" + string
-                    // as an overlapping copy.
-                    const bool bold = fg >= 8 && !bright16_;
-                    sgr += bold ? ";1;" : ";";
-                    sgr += std::to_string((fg >= 8 && bright16_ ? 90 : 30) + f);
-                    sgr += ';';
-                    sgr += std::to_string(40 + kPcToAnsi[static_cast<std::size_t>(bg)]);
-                } else {
-                    if (fg >= 8) sgr += ";1";
-                    if (bg != 0) sgr += ";7";
-                }
-                if (attr_blink(cell.attr)) sgr += ";5";
-                out += sgr + "m";
+                out += sgr_[cell.attr];
             }
             const char32_t ch = shown_char(cell.ch);
             if (utf8_) {
@@ -503,25 +497,19 @@ std::string CursesTerminal::last_screen_text() const {
 void CursesTerminal::finish() {
     if (finished_) return;
     finished_ = true;
-    if (screen_ == nullptr) return;
-    set_term(screen_);
+    if (!started_) return;
     if (headless_) {
-        endwin();
-        delscreen(screen_);
-        screen_ = nullptr;
-        std::fclose(in_file_);
+        flush();
         return;
     }
     if (!pending_termination()) take_image_off_screen();
     clear_terminal_restore();
-    if (!suspended_) endwin();
-    delscreen(screen_);
-    screen_ = nullptr;
-    std::fflush(out_file_);
+    if (!suspended_) {
+        flush();
+        send(leave_);
+    }
     tcsetattr(in_fd_, TCSADRAIN, &saved_modes_);
     if (have_grid_) (void)write_all(out_fd_, last_screen_text());
-    std::fclose(in_file_);
-    if (own_out_file_) std::fclose(out_file_);
 }
 
 }  // namespace dt

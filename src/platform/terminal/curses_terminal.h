@@ -1,26 +1,34 @@
-// The real terminal: ncursesw draws the 25 x 80 screen in the terminal's
-// alternate screen; keys are read from the tty and decoded here. It alone
-// owns the terminal's modes, and gives them back however the program ends.
+// The real terminal: the 25 x 80 screen drawn in the terminal's alternate
+// screen, centred in it, with the terminal's sequences from its terminfo
+// entry (through ncursesw) and the colours of palette.h; keys are read from
+// the tty and decoded here. It alone owns the terminal's modes, and gives
+// them back however the program ends.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <termios.h>
 
 #include "platform/terminal/image_protocols.h"
+#include "platform/terminal/palette.h"
+#include "platform/terminal/screen_fit.h"
 #include "platform/terminal/terminal.h"
-
-struct screen;  // ncurses' SCREEN
 
 namespace dt {
 
 // How long a lone Esc waits for the rest of a sequence: $ESCDELAY in
 // milliseconds when it is a sensible number, else 25 ms.
 std::chrono::milliseconds esc_delay_from(const char* env_value);
+
+// Bytes of a terminal that sends Alt as the eighth bit, as a terminal that
+// sends it as an Esc before the key would have sent them.
+std::string eight_bit_meta_as_escape(std::string_view bytes);
 
 class CursesTerminal final : public Terminal {
 public:
@@ -37,10 +45,15 @@ public:
         // How pictures are shown (see graphics_choice): the user's choice,
         // which the program reads from its own variable.
         const char* graphics = nullptr;
+        // Which colours show the PC colours (see colour_mode): the user's
+        // choice, which the program reads from its own variable.
+        const char* palette = nullptr;
     };
 
     // The process's terminal on standard input and output. Throws
-    // std::runtime_error when there is no usable terminal.
+    // std::runtime_error, with a text that says what to set, when there is
+    // no usable terminal: none, an unknown type, or one that cannot move
+    // its cursor (TERM=dumb).
     CursesTerminal();
     explicit CursesTerminal(const Options& options);
     ~CursesTerminal() override;
@@ -62,8 +75,11 @@ public:
     // Sends the whole screen again rather than what changed.
     void redraw();
 
-    // Whether the terminal is below 80 x 25 and shows the size notice.
+    // Whether the terminal is below 80 x 24 and shows the size notice.
     bool too_small() const { return small_; }
+    // Where the screen stands now.
+    const ScreenPlace& place() const { return place_; }
+    ColourMode colour_mode() const { return colour_mode_; }
 
     // Pixel images (curses_terminal_images.cpp). The terminal is asked once,
     // the first time an image is to be shown.
@@ -83,28 +99,35 @@ private:
     void take_image_off_screen();
     void arm_restore();
     void start(const Options& options);
-    void setup_colours();
+    void read_capabilities(const char* term);
+    void take_input(std::string_view bytes);
     void check_size(bool force);
     void draw();
     void draw_notice();
+    void clear_all();
+    void move_to(int row, int col);
+    void put_cells(int row, int col, const Cell* cells, int count);
     void show_cursor(bool visible);
+    void flush();
     std::string last_screen_text() const;
     char32_t shown_char(char32_t c) const;
-    void put_row(int row, const Cell* cells);
     void send(std::string_view bytes);
-    short pair_of(int fg, int bg) const;
 
-    screen* screen_ = nullptr;
     FILE* out_file_ = nullptr;
-    FILE* in_file_ = nullptr;
-    bool own_out_file_ = false;
     int in_fd_ = 0;
     int out_fd_ = 1;
     bool headless_ = false;
+    bool started_ = false;
 
     termios saved_modes_{};
     termios raw_modes_{};
-    std::string leave_;
+    std::string enter_;  // what starts our use of the terminal
+    std::string leave_;  // what ends it
+
+    // From the terminfo entry.
+    std::string cup_, clear_, civis_, cnorm_, smcup_, rmcup_;
+    bool bottom_right_scrolls_ = false;  // writing the last cell scrolls
+    int terminal_colours_ = 0;
 
     KeyDecoder decoder_;
     std::chrono::milliseconds esc_delay_;
@@ -115,15 +138,17 @@ private:
     Grid drawn_;
     bool drawn_valid_ = false;
     int cursor_shown_ = -1;
+    int attr_sent_ = -1;  // the attribute the terminal draws with, -1 unknown
+    std::string out_;     // what the next flush() sends
 
     int rows_ = 0;
     int cols_ = 0;
     bool small_ = false;
+    ScreenPlace place_;
     bool utf8_ = false;
     char32_t placeholder_ = U'?';
-    bool colour_ = false;
-    bool bright16_ = false;
-    bool plenty_pairs_ = false;
+    ColourMode colour_mode_ = ColourMode::none;
+    std::array<std::string, 256> sgr_;  // per attribute
 
     bool suspended_ = false;
     bool finished_ = false;

@@ -1,14 +1,10 @@
 // Pixel images on the real terminal: asking it once what it shows, then
 // showing an image over the text area in place of the screen, drawing it
 // again after a resize, and taking it away however the screen ends.
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 
-#include <curses.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -59,6 +55,9 @@ void CursesTerminal::find_image_protocol() {
         return;
     }
     case GraphicsChoice::automatic:
+        // Without colours (NO_COLOR) the page shows as symbols, without
+        // colours like the rest of the screen.
+        if (colour_mode_ == ColourMode::none) return;
         if (multiplexer_or_console(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"))) return;
         ask_terminal({});
         image_protocol_ = protocol_for(answers_);
@@ -74,7 +73,6 @@ void CursesTerminal::find_image_protocol() {
 // the head of one waiting for its tail, so that a split answer is dropped
 // whole too.
 void CursesTerminal::ask_terminal(const ImageQuestions& ask) {
-    set_term(screen_);
     while (decoder_.next_sequence()) {
     }
     send(image_query(ask));
@@ -108,7 +106,7 @@ void CursesTerminal::ask_terminal(const ImageQuestions& ask) {
             const ssize_t got = read(in_fd_, buf, sizeof buf);
             // A terminal gone is found again, and ended on, by read_key.
             if (got <= 0) return;
-            decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)), Clock::now());
+            take_input(std::string_view(buf, static_cast<std::size_t>(got)));
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             return;
         }
@@ -137,8 +135,13 @@ std::optional<ImageArea> CursesTerminal::image_area_now() const {
         cell_width = kGuessedCellWidth;
         cell_height = kGuessedCellHeight;
     }
-    return image_area(image_protocol_.value_or(ImageProtocol::none), cell_width, cell_height, rows_,
-                      answers_.largest_width, answers_.largest_height);
+    ImageArea area = image_area(image_protocol_.value_or(ImageProtocol::none), cell_width, cell_height, rows_,
+                                answers_.largest_width, answers_.largest_height);
+    // Where the screen stands in the terminal, the box within it.
+    const ScreenPlace place = place_screen(rows_, cols_, last_, cursor_);
+    area.top += place.top;
+    area.left += place.left;
+    return area;
 }
 
 bool CursesTerminal::show_image(ImageMaker make, Cell rest) {
@@ -187,18 +190,15 @@ bool CursesTerminal::draw_image() {
         take_image_off_screen();
         return false;
     }
-    set_term(screen_);
     if (!image_shown_ || !(*area == image_area_)) {
+        place_ = place_screen(rows_, cols_, last_, cursor_);
+        clear_all();
         // The cells the image leaves, around it and below it.
-        werase(stdscr);
         std::array<Cell, kScreenCols> rest;
         rest.fill(image_rest_);
-        for (int r = 0; r < kScreenRows; ++r) put_row(r, rest.data());
-        clearok(curscr, TRUE);
+        for (int r = 0; r < place_.rows; ++r) put_cells(place_.top + r, 0, rest.data(), kScreenCols);
     }
     show_cursor(false);
-    wnoutrefresh(stdscr);
-    doupdate();
     send(image_sequence(*area, image));
     image_shown_ = true;
     image_area_ = *area;
@@ -214,9 +214,7 @@ void CursesTerminal::take_image_off_screen() {
     if (!image_shown_) return;
     image_shown_ = false;
     send(image_removal(image_area_.protocol));
-    set_term(screen_);
-    clearok(curscr, TRUE);
-    drawn_valid_ = false;
+    place_ = {};
     arm_restore();
 }
 

@@ -127,7 +127,10 @@ ImageProtocol protocol_for(const TerminalAnswers& a) {
 ImageArea image_area(ImageProtocol protocol, int cell_width, int cell_height, int terminal_rows, int largest_width,
                      int largest_height) {
     const bool scrolls = protocol == ImageProtocol::sixel || protocol == ImageProtocol::iterm2;
-    const int rows = scrolls && terminal_rows <= kScreenRows ? kScreenRows - 1 : kScreenRows;
+    // The screen reaches the terminal's last row only where the terminal
+    // has no more rows than it; a bigger one centres it with rows to spare.
+    const int shown = std::min(kScreenRows, terminal_rows);
+    const int rows = scrolls && terminal_rows <= kScreenRows ? shown - 1 : shown;
     ImageArea area{protocol, kScreenCols * cell_width, rows * cell_height, rows};
     if (protocol != ImageProtocol::sixel || largest_width <= 0 || largest_height <= 0 || cell_width <= 0 ||
         cell_height <= 0)

@@ -62,10 +62,12 @@ bool multiplexer_or_console(const char* term, const char* tmux, const char* sty)
 ImageProtocol protocol_for(const TerminalAnswers& answers);
 
 // The area for the text screen: 80 cells of `cell_width` pixels and 25 rows
-// of `cell_height`; 24 rows where sixel or iTerm2 images would scroll a
-// screen of only `terminal_rows` rows when they reach its last one. For
-// sixels, no more than the largest image the terminal told (0: not told):
-// then the most whole cells of it, centred.
+// of `cell_height` (24 on a 24-row terminal); a row fewer where sixel or
+// iTerm2 images would scroll a terminal of only `terminal_rows` rows when
+// they reached its last one. For sixels, no more than the largest image the
+// terminal told (0: not told): then the most whole cells of it, centred.
+// Its top-left cell is counted from the screen's: the caller adds where the
+// screen stands in the terminal.
 ImageArea image_area(ImageProtocol protocol, int cell_width, int cell_height, int terminal_rows, int largest_width = 0,
                      int largest_height = 0);
 

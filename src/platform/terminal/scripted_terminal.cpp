@@ -1,6 +1,9 @@
 #include "platform/terminal/scripted_terminal.h"
 
+#include <algorithm>
+
 #include "platform/files/unicode.h"
+#include "platform/terminal/screen_fit.h"
 
 namespace dt {
 
@@ -33,6 +36,30 @@ void ScriptedTerminal::present(const Grid& grid, ScreenCursor cursor) {
     grid_ = grid;
     cursor_ = cursor;
     ++presents;
+    if (on_present) on_present(grid, cursor);
+}
+
+std::vector<std::u32string> ScriptedTerminal::shown() const {
+    std::vector<std::u32string> out(static_cast<std::size_t>(std::max(rows, 0)),
+                                    std::u32string(static_cast<std::size_t>(std::max(cols, 0)), U' '));
+    const ScreenPlace place = place_screen(rows, cols, grid_, cursor_);
+    if (!place.fits) {
+        const std::vector<std::string> lines = size_notice(rows, cols);
+        const int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::u32string line = decode_text(lines[i]);
+            const auto left = static_cast<std::size_t>(std::max(0, (cols - static_cast<int>(line.size())) / 2));
+            out[static_cast<std::size_t>(top) + i].replace(left, line.size(), line);
+        }
+        return out;
+    }
+    for (int r = 0; r < kScreenRows; ++r) {
+        const int row = place.terminal_row(r);
+        if (row < 0) continue;
+        for (int c = 0; c < kScreenCols; ++c)
+            out[static_cast<std::size_t>(row)][static_cast<std::size_t>(place.left + c)] = grid_.at(r, c).ch;
+    }
+    return out;
 }
 
 std::optional<Key> ScriptedTerminal::read_key(std::optional<std::chrono::milliseconds> timeout) {

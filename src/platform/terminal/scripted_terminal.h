@@ -46,6 +46,16 @@ public:
     ScreenCursor cursor() const { return cursor_; }
     bool script_done() const { return script_.empty(); }
 
+    // The size of the terminal it stands for, and what that terminal shows
+    // of the screen: `rows` lines of `cols` cells, the screen placed as the
+    // real terminal places it (a row left out at 24 rows, centred in a
+    // bigger one), or the size notice. Cells off the screen are blank.
+    int rows = kScreenRows;
+    int cols = kScreenCols;
+    std::vector<std::u32string> shown() const;
+    // Runs at every screen presented, with what was presented.
+    std::function<void(const Grid&, ScreenCursor)> on_present;
+
     int presents = 0;
     int suspends = 0;
     int resumes = 0;

@@ -17,10 +17,10 @@ namespace dt {
 enum class ImageProtocol { none, kitty, sixel, iterm2 };
 
 // Where an image goes: the pixels of the text area from its top-left cell
-// (`top`, `left`), `rows` rows of 80 cells (25, or 24 where the terminal
-// would scroll an image that reached its last row); or, where the terminal
-// takes no image that large, a box of whole cells centred in them, its
-// top-left cell there.
+// (`top`, `left` in the terminal), `rows` rows of 80 cells (25; one fewer
+// where the terminal would scroll an image that reached its last row, or
+// where a 24-row terminal shows 24); or, where the terminal takes no image
+// that large, a box of whole cells centred in them, its top-left cell there.
 struct ImageArea {
     ImageProtocol protocol = ImageProtocol::none;
     int width = 0;
