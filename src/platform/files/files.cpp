@@ -1004,7 +1004,9 @@ void copy_file(const std::string& from, const std::string& to, CopyMode mode) {
     const bool there = mode != CopyMode::no_replace && !to.empty() && stat(to.c_str(), &dst) == 0;
     if (there && dst.st_dev == st.st_dev && dst.st_ino == st.st_ino) return;
 
-    SafeWriter out(to, FileKind::note, SaveOptions{.create_only = mode == CopyMode::no_replace});
+    SaveOptions options;
+    options.create_only = mode == CopyMode::no_replace;
+    SafeWriter out(to, FileKind::note, options);
     std::string buf(1 << 17, '\0');
     for (off_t at = 0;;) {
         const ssize_t n = ::pread(src, buf.data(), buf.size(), at);
