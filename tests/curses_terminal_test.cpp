@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -27,7 +28,6 @@
 #include "platform/files/errors.h"
 #include "platform/files/unicode.h"
 #include "platform/terminal/signals.h"
-#include "support/environment.h"
 #include "support/pty.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
@@ -408,8 +408,7 @@ struct MemoryTerminal {
 };
 
 TEST(CursesDrawing, SendsOnlyWhatChanged) {
-    test::ScopedEnvironment env;
-    env.set("COLORTERM", nullptr).set("NO_COLOR", nullptr);
+    test::EnvGuard colorterm("COLORTERM", std::nullopt), no_color("NO_COLOR", std::nullopt);
     MemoryTerminal m("xterm-256color");
     Grid g = framed(U"HELLO FROM THE GRID", 2);
     m.terminal->present(g, ScreenCursor{5, 5, false});
@@ -438,8 +437,7 @@ struct ColourCase {
     Attr attr;
     std::string sent;  // a sequence that must be among the output
     // The environment ($COLORTERM, $NO_COLOR) and the user's palette.
-    const char* colorterm = nullptr;
-    const char* no_color = nullptr;
+    std::optional<std::string> colorterm = {}, no_color = {};
     const char* palette = nullptr;
 };
 
@@ -449,8 +447,7 @@ class CursesColours : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(CursesColours, MapPcColoursByName) {
     const ColourCase& c = GetParam();
-    test::ScopedEnvironment env;
-    env.set("COLORTERM", c.colorterm).set("NO_COLOR", c.no_color);
+    test::EnvGuard colorterm("COLORTERM", c.colorterm), no_color("NO_COLOR", c.no_color);
     MemoryTerminal m(c.term, c.palette);
     Grid g;
     g.fill(Cell{U' ', kPlain});
@@ -475,16 +472,16 @@ const ColourCase kColourCases[] = {
     {"ExactWhereTheTerminalTakes24Bit", "xterm-256color", make_attr(14, 1), "\x1b[0;38;2;255;255;85;48;2;0;0;170m",
      "truecolor"},
     {"ExactBy24bitToo", "xterm-256color", make_attr(6, 7), "\x1b[0;38;2;170;85;0;48;2;170;170;170m", "24bit"},
-    {"PaletteTerminalOverrides24Bit", "xterm-256color", make_attr(14, 1), "\x1b[0;93;44m", "truecolor", nullptr,
+    {"PaletteTerminalOverrides24Bit", "xterm-256color", make_attr(14, 1), "\x1b[0;93;44m", "truecolor", {},
      "terminal"},
-    {"PalettePcWithoutTheDeclaration", "xterm", make_attr(1, 0), "\x1b[0;38;2;0;0;170;48;2;0;0;0m", nullptr, nullptr,
+    {"PalettePcWithoutTheDeclaration", "xterm", make_attr(1, 0), "\x1b[0;38;2;0;0;170;48;2;0;0;0m", {}, {},
      "pc"},
     // No colours: dark text on a lighter background reversed, bright text
     // bold, coloured text on a lighter background underlined as well.
     {"NoColorBold", "xterm-256color", make_attr(15, 1), "\x1b[0;1m", "truecolor", "1"},
-    {"NoColorReverse", "xterm-256color", make_attr(0, 7), "\x1b[0;7m", nullptr, "yes"},
-    {"NoColorUnderline", "xterm-256color", make_attr(1, 7), "\x1b[0;4;7m", nullptr, "1"},
-    {"NoColorEmptyIsColour", "xterm-256color", make_attr(1, 7), "\x1b[0;34;47m", nullptr, ""},
+    {"NoColorReverse", "xterm-256color", make_attr(0, 7), "\x1b[0;7m", {}, "yes"},
+    {"NoColorUnderline", "xterm-256color", make_attr(1, 7), "\x1b[0;4;7m", {}, "1"},
+    {"NoColorEmptyIsColour", "xterm-256color", make_attr(1, 7), "\x1b[0;34;47m", {}, ""},
     {"MonochromeTerminal", "vt100", make_attr(0, 7), "\x1b[0;7m"},
 };
 // clang-format on
@@ -672,8 +669,7 @@ TEST(CursesAltKeys, EightBitMetaReadsAsAltWhereTheLocaleIsNotUtf8) {
         {"C.UTF-8", "\xc3\xb0", Key{U'ð'}},  // a UTF-8 terminal's "ð" stays a letter
     };
     for (const Case& c : cases) {
-        test::ScopedEnvironment env;
-        env.set("LC_ALL", c.locale);
+        test::EnvGuard locale("LC_ALL", c.locale);
         Pty pty(25, 80);
         {
             CursesTerminal term(pty.options());

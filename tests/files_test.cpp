@@ -881,6 +881,9 @@ TEST(SafeSave, InPlaceWithoutAHelperWritesARescueFileFirst) {
 // Without descriptors for the helper's pipe there is none for a rescue
 // file either: the save is refused, says why, and changes nothing.
 TEST(SafeSave, InPlaceWithoutDescriptorsIsRefusedAndSaysWhy) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers need a pipe of their own to check a virtual call";
+#endif
     TempDir dir;
     const std::string note = dir / "notes";
     write_bytes(note, "old\n");
@@ -920,6 +923,7 @@ TEST(SaveRescue, GoesBesideTheFileUnderTheFirstFreeNameElseToTheNotesDirectory) 
     EXPECT_FALSE(std::filesystem::exists(note));
     EXPECT_EQ(write_rescue(dir / "gone/notes", TextPieces(&text, 1), notes_dir), notes_dir + "/notes.save");
     EXPECT_EQ(read_bytes(notes_dir + "/notes.save"), "kept");
+    test::EnvGuard no_tmp("TMPDIR", dir / "gone");
     EXPECT_EQ(write_rescue(dir / "gone/notes", TextPieces(&text, 1), ""), "");
 }
 
