@@ -5,12 +5,14 @@
 # and findings per target; a finding (crash, hang, leak, sanitizer report)
 # is kept under build-fuzz/findings/<target>/ and fails the run.
 #   FUZZ_SECONDS  seconds per target (default 60)
+#   FUZZ_RUNS     executions per target, ending it sooner (default: no limit)
 #   FUZZ_TARGETS  the targets to run (default: all that are built)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 cd "$root"
 seconds=${FUZZ_SECONDS:-60}
+runs=${FUZZ_RUNS:--1}
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${JOBS:-$(nproc)}"
@@ -37,7 +39,7 @@ for t in $targets; do
     symbolizer=$(command -v llvm-symbolizer || true)
     (cd "$scratch/work" && env ASAN_SYMBOLIZER_PATH="$symbolizer" HOME="$scratch/home" SHELL=/bin/true PATH="$scratch/bin:/usr/bin:/bin" \
         TMPDIR="$scratch/tmp" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        "$build/$t" -max_total_time="$seconds" -runs="$runs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$found/" "$corpus" >"$log" 2>&1) || true
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     n=$(find "$found" -type f | wc -l)
