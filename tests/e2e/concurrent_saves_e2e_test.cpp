@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -203,11 +202,8 @@ TEST_F(ConcurrentSaves, ADeadSessionsLockIsTakenOver) {
     ASSERT_TRUE(b.wait_for(kOtherSession)) << b.dump();
     b.keys({"Escape"});
     ASSERT_TRUE(b.wait_for(kPicker)) << b.dump();
-    // The program is the child of the shell that tmux started.
-    const int shell = std::stoi(a.tmux({"display-message", "-p", "-t", "dt", "#{pane_pid}"}));
-    std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
-    pid_t program = 0;
-    ASSERT_TRUE(children >> program);
+    const pid_t program = a.program_pid();
+    ASSERT_GT(program, 0);
     ASSERT_EQ(::kill(program, SIGKILL), 0);
     ASSERT_TRUE(a.wait_for_exit());
     b.keys({"Enter"});

@@ -111,17 +111,11 @@ public:
         ASSERT_TRUE(t.wait_for(kEditor)) << t.dump();
     }
 
-    // The program itself: the child of the shell that tmux started.
-    pid_t programPid(TmuxSession& t) {
-        const std::string pane = t.tmux({"display-message", "-p", "-t", "dt", "#{pane_pid}"});
-        const int shell = std::stoi(pane);
-        for (int tries = 0; tries < 200; ++tries) {
-            std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
-            pid_t pid = 0;
-            if (children >> pid && pid > 0) return pid;
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
+    // Opens DIET and types `typed`, so that the editor holds a change.
+    void changeDiet(TmuxSession& t, const char* typed = "xyz") {
+        ASSERT_NO_FATAL_FAILURE(openDiet(t));
+        t.type(typed);
+        ASSERT_TRUE(t.wait_for("Changed")) << t.dump();
     }
 
     // A small tmpfs on the working directory, seen only by this process and
@@ -301,9 +295,7 @@ TEST_P(SaveFails, KeepsTheFileAndTheEdit) {
     const bool nobody = c.as_nobody && ::geteuid() == 0;
     if (nobody) giveToNobody();
     TmuxSession& t = start(nobody);
-    openDiet(t);
-    t.type("xyz");
-    ASSERT_TRUE(t.wait_for("Changed")) << t.dump();
+    ASSERT_NO_FATAL_FAILURE(changeDiet(t));
     c.strike(*this);
     t.keys({"F10"});
     ASSERT_TRUE(t.wait_for(c.shown)) << t.dump();
@@ -422,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                                .shown = "7003",
                                .then =
                                    [](Faults& f, TmuxSession& s) {
-                                       const pid_t pid = f.programPid(s);
+                                       const pid_t pid = s.program_pid();
                                        ASSERT_GT(pid, 0);
                                        ASSERT_EQ(::kill(pid, SIGTERM), 0);
                                        EXPECT_EQ(s.wait_for_exit(), 128 + SIGTERM);
@@ -439,10 +431,8 @@ TEST_P(EndingSignal, RestoresTheTerminalSavesTheTextAndEndsWith128PlusTheSignal)
     const int sig = GetParam();
     seed();
     TmuxSession& t = start();
-    openDiet(t);
-    t.type("xyz");
-    ASSERT_TRUE(t.wait_for("Changed")) << t.dump();
-    const pid_t pid = programPid(t);
+    ASSERT_NO_FATAL_FAILURE(changeDiet(t));
+    const pid_t pid = t.program_pid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, sig), 0);
     const auto status = t.wait_for_exit();
@@ -471,10 +461,8 @@ TEST_F(Faults, SignalsDuringTheRescueWaitForIt) {
     while (big.size() < (96u << 20)) big += "lentils and brown rice, soaked overnight, then simmered\n";
     seed(big);
     TmuxSession& t = start();
-    openDiet(t);
-    t.type("xyz");
-    ASSERT_TRUE(t.wait_for("Changed")) << t.dump();
-    const pid_t pid = programPid(t);
+    ASSERT_NO_FATAL_FAILURE(changeDiet(t));
+    const pid_t pid = t.program_pid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGINT), 0);
     bool under_way = false;
@@ -500,12 +488,10 @@ TEST_F(Faults, SigtermDuringAccessDosRescuesAtOnceAndEndsWithTheShell) {
     shell_ = "/bin/bash";
     seed();
     TmuxSession& t = start();
-    openDiet(t);
-    t.type("xyz");
-    ASSERT_TRUE(t.wait_for("Changed")) << t.dump();
+    ASSERT_NO_FATAL_FAILURE(changeDiet(t));
     t.keys({"M-0"});
     ASSERT_TRUE(t.wait_for("Type exit to return to dietrak.")) << t.dump();
-    const pid_t pid = programPid(t);
+    const pid_t pid = t.program_pid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     bool rescued = false;
@@ -566,10 +552,8 @@ TEST_P(KillDuringASave, LeavesTheOldOrTheNewTextNeverAMix) {
         if (in_place) fs::create_hard_link(file("DIET"), file("diet-too"));
         const ino_t before = stat_of(file("DIET")).st_ino;
         TmuxSession& t = start();
-        openDiet(t);
-        t.type("x");
-        ASSERT_TRUE(t.wait_for("Changed")) << t.dump();
-        const pid_t pid = programPid(t);
+        ASSERT_NO_FATAL_FAILURE(changeDiet(t, "x"));
+        const pid_t pid = t.program_pid();
         ASSERT_GT(pid, 0);
         t.keys({"F10"});
         const auto give_up = std::chrono::steady_clock::now() + 10s;

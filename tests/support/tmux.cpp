@@ -190,4 +190,16 @@ std::string TmuxSession::tty() {
     return s;
 }
 
+pid_t TmuxSession::program_pid() {
+    const int shell = std::stoi(tmux({"display-message", "-p", "-t", "dt", "#{pane_pid}"}));
+    const std::string children = "/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children";
+    for (int tries = 0; tries < 200; ++tries) {
+        std::ifstream list(children);
+        pid_t pid = 0;
+        if (list >> pid && pid > 0) return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
 }  // namespace dt::test

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace dt::test {
 
 // Whether tmux can be run on this machine.
@@ -69,6 +71,9 @@ public:
     bool alternate_screen();
     // The terminal device of the session, for stty -F.
     std::string tty();
+    // The program the session runs (the child of the shell tmux started);
+    // -1 when none appears within two seconds.
+    pid_t program_pid();
 
     const std::string& working_dir() const { return work_; }
 
